@@ -1,0 +1,2 @@
+// Placeholder, replaced by its implementation.
+namespace vexa {}

@@ -1,0 +1,14 @@
+// The kit's 7 x 10 font: one image block per character, loaded by each program
+// from its asset tables and reached by character.
+#pragma once
+
+#include "display/image_block.h"
+
+namespace vexa {
+
+inline constexpr int kGlyphWords = 22;
+
+// The glyph slot of a character (empty until the program loads it).
+ImageBlock& Glyph(unsigned char character);
+
+}  // namespace vexa

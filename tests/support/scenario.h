@@ -1,0 +1,60 @@
+// Runs a real program binary headless (VEXA_VIDEO=headless) with a key script and
+// snapshots, and reads back everything it left: exit status, standard output and
+// error, the snapshots in order, and what it printed.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace vexa::test {
+
+struct Snapshot {
+  nlohmann::json info;                  // the NNNN.json
+  std::vector<std::uint8_t> attributes; // the NNNN.attr (graphics mode), else empty
+  std::filesystem::path png;            // the NNNN.png
+
+  std::string Event() const { return info.at("event").get<std::string>(); }
+  bool Graphics() const { return info.at("mode").get<std::string>() == "graphics"; }
+  std::int64_t Ticks() const { return info.at("ticks").get<std::int64_t>(); }
+  int Pixel(int x, int y) const { return attributes.at(static_cast<std::size_t>(y) * 640 + x); }
+  // Row r (1-based) of the text screen, 80 characters, as UTF-8.
+  std::string TextRow(int row) const { return info.at("text").at(row - 1).get<std::string>(); }
+};
+
+struct Scenario {
+  std::filesystem::path program;           // the binary
+  std::vector<std::string> arguments;
+  std::string keys;                        // VEXA_KEYS
+  std::filesystem::path workingDirectory;  // empty: a fresh temporary folder
+  bool maxSpeed = true;                    // VEXA_SPEED=max, else authentic
+  // VEXA_PRINTER; unset here means a file in the run's folder, read back into `printed`.
+  std::optional<std::string> printer;
+  std::map<std::string, std::string> environment;  // further variables
+};
+
+struct ScenarioResult {
+  int exitStatus = -1;
+  std::string standardOutput;
+  std::string standardError;
+  std::vector<Snapshot> snapshots;
+  std::string printed;              // bytes the printer file received
+  std::filesystem::path folder;     // the run's temporary folder (snapshots below it)
+
+  const Snapshot& Last() const { return snapshots.back(); }
+  // The snapshots of one event kind, in order.
+  std::vector<const Snapshot*> Events(const std::string& event) const;
+};
+
+ScenarioResult RunScenario(const Scenario& scenario);
+
+// A fresh empty folder under the system's temporary folder, removed by nobody:
+// CTest runs are short-lived and the folders are small.
+std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+
+}  // namespace vexa::test
