@@ -1,1 +1,60 @@
-// Placeholder, replaced by the benchmarks.
+// The window kit's heaviest calls: a full line of glyph text and the finder's main window.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "display/emulated_time.h"
+#include "display/machine.h"
+#include "display/services.h"
+#include "kit/glyph_table.h"
+#include "kit/glyph_text.h"
+#include "kit/window.h"
+
+namespace vexa {
+namespace {
+
+void FreshScreen() {
+  SetSpeed(Speed::kMax);
+  TheMachine() = Machine{};
+  SetGraphicsMode();
+}
+
+// Every slot gets a 7 x 10 block of paper with one ink column: what is drawn does
+// not change what drawing costs.
+void LoadFont() {
+  ImageBlock glyph{{7, 10}};
+  for (int row = 0; row < 10; ++row) glyph.words.insert(glyph.words.end(), {0xFF01, 0x11FF});
+  for (int c = 0; c < 256; ++c) Glyph(static_cast<unsigned char>(c)) = glyph;
+}
+
+void BM_DrawGlyphTextFullLine(benchmark::State& state) {
+  FreshScreen();
+  LoadFont();
+  // The longest line that fits at left 2: 105 characters.
+  std::string line = "CENTRAL OFFICE 555-0142, RIVERTON - NORTH EXCHANGE 7, SWITCH 2B, ";
+  while (line.size() < 105) line += "LINE 9. ";
+  line.resize(105);
+  const float top = 100, left = 2, reserved = 0;
+  const std::int16_t paper = 0, ink = 63;
+  for (auto _ : state) {
+    DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 105);
+}
+BENCHMARK(BM_DrawGlyphTextFullLine);
+
+void BM_DrawMainWindow(benchmark::State& state) {
+  FreshScreen();
+  const float top = 1, left = 1, height = 465, width = 635, border = 3;
+  const float frame = 7, light = 15, dark = 8, client = 1;
+  for (auto _ : state) {
+    DrawWindow(top, left, height, width, border, frame, light, dark, client);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_DrawMainWindow);
+
+}  // namespace
+}  // namespace vexa

@@ -1,2 +1,12 @@
-// Placeholder, replaced by its implementation.
-namespace vexa {}
+// EndProgram unwinds to the runner, which closes the file, restores the text
+// screen and ends the process with status 0.
+#include "display/failure.h"
+#include "display/services.h"
+
+namespace vexa {
+
+void EndProgram() {
+  throw ProgramEnd{0};
+}
+
+}  // namespace vexa

@@ -1,2 +1,9 @@
-// Placeholder, replaced by its implementation.
-namespace vexa {}
+#include "display/failure.h"
+
+namespace vexa {
+
+void Refuse(const std::string& message) {
+  throw Refusal(message);
+}
+
+}  // namespace vexa

@@ -15,8 +15,9 @@ namespace vexa {
 // One scripted stroke: a key going down, optionally typing a character, or a
 // lock being toggled (which types nothing).
 struct ScriptedStroke {
-  KeyPress press;                 // scan code and shift state; lock fields are filled when pressed
-  std::uint8_t character = 0;     // code page 437 character typed, 0 for none
+  KeyPress press;              // scan code and shift state; lock fields are filled when pressed
+  std::uint8_t character = 0;  // code page 437 character typed, 0 for none
+  bool characterNeedsNumLock = false;  // a keypad digit: typed only while Num Lock is on
   bool togglesNumLock = false;
   bool togglesCapsLock = false;
   bool togglesScrollLock = false;

@@ -1,2 +1,29 @@
-// Placeholder, replaced by its implementation.
-namespace vexa {}
+// Pause: a number of clock ticks, cut short by a key that goes down meanwhile.
+#include <string>
+
+#include "display/emulated_time.h"
+#include "display/failure.h"
+#include "display/host.h"
+#include "display/machine.h"
+#include "display/printer.h"
+#include "display/services.h"
+
+namespace vexa {
+
+void Pause(int seconds) {
+  if (seconds < 0) Refuse("Pause: " + std::to_string(seconds) + " seconds is negative");
+  EndPrintJob();
+  Machine& machine = TheMachine();
+  // Counted before the wait begins: keys pressed earlier do not end it, the
+  // scripted keys pressed as it begins do.
+  const std::uint64_t keysBefore = machine.keyboard.keyDownCount;
+  TheHost().BeginWait(WaitKind::kPause, seconds);
+  const std::int64_t deadline =
+      seconds == 0 ? kNoDeadline
+                   : machine.clock.units + std::int64_t{PauseTicks(seconds)} * kUnitsPerTick;
+  while (machine.keyboard.keyDownCount == keysBefore && machine.clock.units < deadline) {
+    TheHost().WaitUntil(deadline);
+  }
+}
+
+}  // namespace vexa

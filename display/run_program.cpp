@@ -1,2 +1,173 @@
-// Placeholder, replaced by its implementation.
-namespace vexa {}
+// The runner: host settings from the environment, the program run, and the end of
+// the process. However the program ends (EndProgram, a refusal, the key script
+// running out, anything unexpected) it comes back here as an exception, so the
+// screen, the printer and the terminal are always put in order the same way.
+#include "display/run_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "display/cp437.h"
+#include "display/emulated_time.h"
+#include "display/failure.h"
+#include "display/host.h"
+#include "display/host_headless.h"
+#include "display/host_window.h"
+#include "display/key_script.h"
+#include "display/machine.h"
+#include "display/printer.h"
+#include "display/services.h"
+
+namespace vexa {
+namespace {
+
+// An environment variable, with an empty value taken as unset.
+std::optional<std::string> Setting(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string JoinedArguments(int argc, char** argv) {
+  std::string joined;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) joined += ' ';
+    joined += argv[i];
+  }
+  return joined;
+}
+
+// Reads the VEXA_* settings and makes the host they ask for; refuses a bad value.
+std::unique_ptr<Host> HostFromSettings(const char* programName) {
+  const auto video = Setting("VEXA_VIDEO").value_or("window");
+  if (video != "window" && video != "headless") {
+    Refuse("VEXA_VIDEO must be \"window\" or \"headless\", not " + Quoted(video));
+  }
+  const auto speed = Setting("VEXA_SPEED").value_or("authentic");
+  if (speed != "authentic" && speed != "max") {
+    Refuse("VEXA_SPEED must be \"authentic\" or \"max\", not " + Quoted(speed));
+  }
+  KeyScript keys = ParseKeyScript(Setting("VEXA_KEYS").value_or(""));
+  const auto printer = Setting("VEXA_PRINTER");
+  ConfigurePrinter(printer ? printer->c_str() : nullptr);
+  SetSpeed(speed == "max" ? Speed::kMax : Speed::kAuthentic);
+
+  if (video == "window") return MakeWindowHost(programName);
+  HeadlessSettings settings;
+  settings.keys = std::move(keys);
+  if (const auto folder = Setting("VEXA_SNAPSHOTS")) {
+    std::error_code error;
+    std::filesystem::create_directories(*folder, error);
+    if (error) Refuse("cannot create the snapshot folder " + *folder + ": " + error.message());
+    settings.snapshotFolder = *folder;
+  }
+  return MakeHeadlessHost(std::move(settings));
+}
+
+struct RunEnd {
+  EndKind kind = EndKind::kExit;
+  int status = 0;
+  std::string failure;  // what was refused, for failures
+
+  void Fail(std::string message) {
+    kind = EndKind::kFailure;
+    status = 1;
+    failure = std::move(message);
+  }
+};
+
+RunEnd RunEntry(const std::function<void()>& entry) {
+  RunEnd end;
+  try {
+    entry();
+    end.Fail("program ended without EndProgram");
+  } catch (const ProgramEnd& programEnd) {
+    end.status = programEnd.status;
+  } catch (const ScriptExhausted&) {
+    end.kind = EndKind::kExhausted;
+    end.status = 2;
+  } catch (const std::exception& error) {
+    end.Fail(error.what());
+  } catch (...) {
+    end.Fail("unexpected failure");
+  }
+  return end;
+}
+
+// Runs one step of the ending; a refusal there makes the run a failure unless it
+// already is one (the first failure is the one reported).
+template <typename Step>
+void EndingStep(RunEnd& end, Step step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    if (end.kind != EndKind::kFailure) end.Fail(error.what());
+  } catch (const ProgramEnd&) {
+    // The window was closed while the run was already ending.
+  }
+}
+
+// The closing text screen for the terminal: rows up to the last non-blank one,
+// without trailing blanks.
+std::string TextScreenForTerminal(const TextScreen& screen) {
+  std::string out;
+  std::size_t keep = 0;
+  for (int row = 0; row < kTextRows; ++row) {
+    std::string line;
+    std::size_t lineKeep = 0;
+    for (int column = 0; column < kTextColumns; ++column) {
+      const char32_t c = UnicodeFromCp437(screen.cells[row * kTextColumns + column].character);
+      AppendUtf8(line, c);
+      if (c != U' ') lineKeep = line.size();
+    }
+    line.resize(lineKeep);
+    out += line + '\n';
+    if (lineKeep > 0) keep = out.size();
+  }
+  out.resize(keep);
+  return out;
+}
+
+}  // namespace
+
+int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
+  TheMachine().commandLine = JoinedArguments(argc, argv);
+  try {
+    InstallHost(HostFromSettings(programName));
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    return 1;
+  }
+
+  RunEnd end = RunEntry(entry);
+  EndingStep(end, [] { EndPrintJob(); });
+  EndingStep(end, [] { CloseFile(); });
+  EndingStep(end, [&end] { TheHost().Finish(end.kind, end.status); });
+  // The program's drawing is over: nothing more is paced or charged.
+  SetSpeed(Speed::kMax);
+  EndingStep(end, [] {
+    if (TheMachine().mode != ScreenMode::kText) SetTextMode();
+  });
+  InstallHost(nullptr);
+
+  const std::string closingScreen = TextScreenForTerminal(TheMachine().text);
+  std::fwrite(closingScreen.data(), 1, closingScreen.size(), stdout);
+  std::fflush(stdout);
+  if (end.kind == EndKind::kFailure) {
+    std::fprintf(stderr, "%s: %s\n", programName, end.failure.c_str());
+  }
+  return end.status;
+}
+
+}  // namespace vexa

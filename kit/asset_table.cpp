@@ -1,2 +1,107 @@
-// Placeholder, replaced by its implementation.
-namespace vexa {}
+// The program's asset tables and the one read position in them. An item is "&H"
+// and four upper-case hexadecimal digits; items are separated by commas and lines
+// end in CR LF or LF. Anything else, or reading past the end, is a program error.
+#include "kit/asset_table.h"
+
+#include <cstddef>
+#include <string>
+
+#include "display/failure.h"
+#include "display/services.h"
+
+namespace vexa {
+namespace {
+
+constexpr std::string_view kItemPrefix = "&H";
+constexpr std::size_t kItemDigits = 4;
+constexpr std::size_t kShownItemLength = 16;  // of a malformed item, in the message
+
+struct AssetReader {
+  std::string text;
+  std::size_t position = 0;  // at the next item
+  int line = 1;              // of the next item, for messages
+  int item = 1;              // within its line
+  long wordsRead = 0;
+};
+
+AssetReader& Reader() {
+  static AssetReader reader;
+  return reader;
+}
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string Where(const AssetReader& reader) {
+  return "asset tables, line " + std::to_string(reader.line) + " item " +
+         std::to_string(reader.item);
+}
+
+// The word an item stands for, or refuses the item.
+std::uint16_t ParseItem(const AssetReader& reader, std::string_view item) {
+  bool wellFormed =
+      item.size() == kItemPrefix.size() + kItemDigits && item.starts_with(kItemPrefix);
+  unsigned value = 0;
+  for (std::size_t i = kItemPrefix.size(); wellFormed && i < item.size(); ++i) {
+    const int digit = HexDigitValue(item[i]);
+    if (digit < 0) {
+      wellFormed = false;
+    } else {
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+  }
+  if (!wellFormed) {
+    Refuse(Where(reader) + ": malformed item \"" + std::string(item.substr(0, kShownItemLength)) +
+           "\" (expected &H and four upper-case hexadecimal digits)");
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+// Moves past the separator after an item: a comma, a line end, or the end of the text.
+void SkipSeparator(AssetReader& reader) {
+  const std::string_view rest = std::string_view(reader.text).substr(reader.position);
+  if (rest.empty()) return;
+  if (rest.starts_with(',')) {
+    reader.position += 1;
+    reader.item += 1;
+    return;
+  }
+  if (rest.starts_with('\n') || rest.starts_with("\r\n")) {
+    reader.position += rest.starts_with('\n') ? 1 : 2;
+    reader.line += 1;
+    reader.item = 1;
+    return;
+  }
+  Refuse(Where(reader) + ": carriage return without line feed");
+}
+
+}  // namespace
+
+void UseAssetTables(std::string_view text) {
+  Reader() = AssetReader{.text = std::string(text)};
+}
+
+std::uint16_t ReadAssetWord() {
+  AssetReader& reader = Reader();
+  if (reader.position >= reader.text.size()) {
+    Refuse("asset tables ran out after " + std::to_string(reader.wordsRead) + " words");
+  }
+  const std::string_view rest = std::string_view(reader.text).substr(reader.position);
+  const std::string_view item = rest.substr(0, rest.find_first_of(",\r\n"));
+  const std::uint16_t word = ParseItem(reader, item);
+  reader.position += item.size();
+  SkipSeparator(reader);
+  reader.wordsRead += 1;
+  return word;
+}
+
+ImageBlock ReadAssetTable(int wordCount) {
+  ImageBlock block = AllocateImage(wordCount);
+  for (std::uint16_t& word : block.words) word = ReadAssetWord();
+  return block;
+}
+
+}  // namespace vexa

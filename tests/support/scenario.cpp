@@ -1,2 +1,148 @@
-// Placeholder, replaced by its implementation.
-namespace vexa {}
+// Runs a program binary headless as a child process and collects what it left.
+#include "tests/support/scenario.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vexa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadWholeFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The child's environment: ours without any VEXA_* setting, then the scenario's.
+std::vector<std::string> ChildEnvironment(const Scenario& scenario, const fs::path& folder) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string text = *entry;
+    const auto equals = text.find('=');
+    if (equals == std::string::npos || text.rfind("VEXA_", 0) == 0) continue;
+    variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  variables["VEXA_VIDEO"] = "headless";
+  variables["VEXA_SPEED"] = scenario.maxSpeed ? "max" : "authentic";
+  variables["VEXA_KEYS"] = scenario.keys;
+  variables["VEXA_SNAPSHOTS"] = (folder / "snapshots").string();
+  variables["VEXA_PRINTER"] = scenario.printer.value_or((folder / "printer.txt").string());
+  for (const auto& [name, value] : scenario.environment) variables[name] = value;
+
+  std::vector<std::string> environment;
+  for (const auto& [name, value] : variables) environment.push_back(name + "=" + value);
+  return environment;
+}
+
+void Check(int error, const char* what) {
+  if (error != 0) throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
+}
+
+int RunChild(const Scenario& scenario, const fs::path& folder, const fs::path& workingDirectory) {
+  // Absolute, since the child changes its directory before the program is started.
+  std::vector<std::string> arguments = {fs::absolute(scenario.program).string()};
+  arguments.insert(arguments.end(), scenario.arguments.begin(), scenario.arguments.end());
+  std::vector<std::string> environment = ChildEnvironment(scenario, folder);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  const std::string out = (folder / "stdout.txt").string();
+  const std::string err = (folder / "stderr.txt").string();
+  const std::string directory = workingDirectory.string();
+  posix_spawn_file_actions_t actions;
+  Check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  Check(spawned, ("cannot start " + arguments[0]).c_str());
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) Check(errno, "waitpid");
+  }
+  // A signal is reported as a shell would: 128 + its number.
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::vector<Snapshot> LoadSnapshots(const fs::path& folder) {
+  std::vector<fs::path> files;
+  if (fs::is_directory(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      if (entry.path().extension() == ".json") files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::vector<Snapshot> snapshots;
+  for (const fs::path& json : files) {
+    Snapshot snapshot;
+    snapshot.info = nlohmann::json::parse(ReadWholeFile(json));
+    const fs::path attr = fs::path(json).replace_extension(".attr");
+    if (fs::exists(attr)) {
+      const std::string bytes = ReadWholeFile(attr);
+      snapshot.attributes.assign(bytes.begin(), bytes.end());
+    }
+    snapshot.png = fs::path(json).replace_extension(".png");
+    snapshots.push_back(std::move(snapshot));
+  }
+  return snapshots;
+}
+
+}  // namespace
+
+std::vector<const Snapshot*> ScenarioResult::Events(const std::string& event) const {
+  std::vector<const Snapshot*> found;
+  for (const Snapshot& snapshot : snapshots) {
+    if (snapshot.Event() == event) found.push_back(&snapshot);
+  }
+  return found;
+}
+
+ScenarioResult RunScenario(const Scenario& scenario) {
+  ScenarioResult result;
+  result.folder = MakeTemporaryFolder("vexa-scenario");
+  fs::path workingDirectory = scenario.workingDirectory;
+  if (workingDirectory.empty()) {
+    workingDirectory = result.folder / "work";
+    fs::create_directory(workingDirectory);
+  }
+  result.exitStatus = RunChild(scenario, result.folder, workingDirectory);
+  result.standardOutput = ReadWholeFile(result.folder / "stdout.txt");
+  result.standardError = ReadWholeFile(result.folder / "stderr.txt");
+  result.snapshots = LoadSnapshots(result.folder / "snapshots");
+  if (!scenario.printer) result.printed = ReadWholeFile(result.folder / "printer.txt");
+  return result;
+}
+
+fs::path MakeTemporaryFolder(const std::string& prefix) {
+  std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a temporary folder: " +
+                             std::string(std::strerror(errno)));
+  }
+  return pattern;
+}
+
+}  // namespace vexa::test

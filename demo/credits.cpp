@@ -1,0 +1,44 @@
+// The credits: three pages faded in and out inside the main window through
+// register 6, the only register whose colour the pages wear; then the text
+// screen and the end of the program.
+#include <cstddef>
+
+#include "demo/demo.h"
+#include "demo/demo_window.h"
+#include "demo/texts.h"
+#include "display/services.h"
+#include "kit/color_register.h"
+
+namespace vexa::demo {
+namespace {
+
+constexpr int kPageAttribute = 6;
+
+void SetPageGrey(int c) {
+  SetColorRegister(kPageAttribute, c, c, c);
+}
+
+}  // namespace
+
+void ShowCreditsAndExit() {
+  Draw(kMainWindow);
+  for (std::size_t page = 0; page < kCreditPages.size(); ++page) {
+    // Printed black on black, so that no page is seen while it is printed.
+    SetTextColor(kPageAttribute);
+    SetPageGrey(0);
+    LocateCursor(13, 25);
+    PrintText(kCreditPages[page][0], true);
+    LocateCursor(14, 25);
+    PrintText(kCreditPages[page][1], true);
+
+    for (int c = 1; c <= 60; ++c) SetPageGrey(c);
+    Pause(2);
+    for (int c = 60; c >= 1; --c) SetPageGrey(c);
+    if (page + 1 < kCreditPages.size()) Pause(1);
+  }
+  ClearScreen();
+  SetTextMode();
+  EndProgram();
+}
+
+}  // namespace vexa::demo

@@ -1,0 +1,16 @@
+// Snapshots of the machine for headless runs: NNNN.json (what the screen holds),
+// NNNN.attr (the graphics screen's attributes) and NNNN.png (what a person sees).
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace vexa {
+
+// Writes snapshot `number` of TheMachine() into `folder`. `seconds` is given for
+// pauses, `exitStatus` for the end of the run. Refuses (failure.h) when a file
+// cannot be written.
+void WriteSnapshot(const std::filesystem::path& folder, int number, const char* event,
+                   std::optional<int> seconds, std::optional<int> exitStatus);
+
+}  // namespace vexa

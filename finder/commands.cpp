@@ -1,0 +1,86 @@
+// The command loop after a search: the arrow keys move the toolbox mark, Enter
+// carries out the marked command. Print reads the data file again and sends the
+// lines that pass the print rule to the printer.
+#include <string>
+#include <string_view>
+
+#include "display/services.h"
+#include "finder/command_keys.h"
+#include "finder/finder_rules.h"
+#include "finder/finder_state.h"
+#include "finder/steps.h"
+
+namespace vexa::finder {
+namespace {
+
+constexpr int kMarkLeft = 535;
+constexpr int kMarkRight = 620;
+constexpr int kMarkHeight = 11;
+constexpr int kMarkColor = 11;
+constexpr int kToolboxClientColor = 1;
+
+void DrawMark(int row, int color) {
+  DrawBox(kMarkLeft, row, kMarkRight, row + kMarkHeight, color);
+}
+
+// At either end the mark is taken away and drawn again at the same place.
+int MoveMark(int row, HighlightMove move) {
+  DrawMark(row, kToolboxClientColor);
+  const int moved = MovedHighlightRow(row, move);
+  DrawMark(moved, kMarkColor);
+  return moved;
+}
+
+void SetCommandKeys(bool enabled) {
+  for (const int trap : {kTrapDown, kTrapUp, kTrapEnter}) {
+    if (enabled) {
+      EnableKeyTrap(trap);
+    } else {
+      DisableKeyTrap(trap);
+    }
+  }
+}
+
+}  // namespace
+
+// Keys other than the three command keys are thrown away while the loop waits.
+Step CommandLoop() {
+  SetCommandKeys(true);
+  int highlightRow = kHighlightPrint;
+  DrawMark(highlightRow, kMarkColor);
+  for (;;) {
+    switch (WaitKeyTrap()) {
+      case kTrapUp:
+        highlightRow = MoveMark(highlightRow, HighlightMove::kUp);
+        break;
+      case kTrapDown:
+        highlightRow = MoveMark(highlightRow, HighlightMove::kDown);
+        break;
+      case kTrapEnter:
+        if (highlightRow == kHighlightQuit) return Step::kShutDown;
+        if (highlightRow == kHighlightNewSearch) {
+          SetCommandKeys(false);
+          return Step::kNewSearch;
+        }
+        PrintResults();
+        break;
+    }
+  }
+}
+
+void PrintResults() {
+  CloseFile();
+  OpenInputFile("lum.dat");
+  const std::string& query = Finder().query;
+  while (!EndOfFile()) {
+    const std::string_view line = ReadFileLine();
+    if (IsPrinted(line, query)) PrinterLine(line);
+  }
+}
+
+Step NewSearch() {
+  CloseFile();
+  return Step::kMainScreen;
+}
+
+}  // namespace vexa::finder

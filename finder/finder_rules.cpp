@@ -1,0 +1,79 @@
+#include "finder/finder_rules.h"
+
+#include <algorithm>
+
+namespace vexa::finder {
+namespace {
+
+constexpr int kHighlightStep = 10;
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+std::size_t SkipBlanks(std::string_view line, std::size_t from) {
+  while (from < line.size() && IsBlank(line[from])) ++from;
+  return from;
+}
+
+}  // namespace
+
+std::size_t FirstOccurrence(std::string_view line, std::string_view query) {
+  if (line.empty()) return 0;
+  const std::size_t found = line.find(query);
+  return found == std::string_view::npos ? 0 : found + 1;
+}
+
+bool IsListed(std::string_view line, std::string_view query) {
+  return FirstOccurrence(line, query) >= 1;
+}
+
+bool IsPrinted(std::string_view line, std::string_view query) {
+  return FirstOccurrence(line, query) >= 2;
+}
+
+std::optional<std::string> ReadInputItem(std::string_view line) {
+  std::size_t position = SkipBlanks(line, 0);
+  std::string_view item;
+  if (position < line.size() && line[position] == '"') {
+    const std::size_t start = position + 1;
+    const std::size_t closing = line.find('"', start);
+    if (closing == std::string_view::npos) {
+      item = line.substr(start);
+      position = line.size();
+    } else {
+      item = line.substr(start, closing - start);
+      position = closing + 1;
+    }
+  } else {
+    const std::size_t comma = std::min(line.find(',', position), line.size());
+    item = line.substr(position, comma - position);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    position = comma;
+  }
+  if (SkipBlanks(line, position) != line.size()) return std::nullopt;
+  return std::string(item);
+}
+
+std::string UpperCased(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+bool IsQuitQuery(std::string_view query) {
+  return query == "QUIT";
+}
+
+int MovedHighlightRow(int row, HighlightMove move) {
+  if (move == HighlightMove::kUp) return std::max(row - kHighlightStep, kHighlightPrint);
+  return std::min(row + kHighlightStep, kHighlightNewSearch);
+}
+
+bool SkipsTitle(std::string_view commandLine) {
+  return commandLine.find("/NOINTRO") != std::string_view::npos;
+}
+
+}  // namespace vexa::finder

@@ -1,0 +1,84 @@
+// The search pass: every line of the data file that contains the query is drawn
+// on the main screen as soon as it has been read, one below the other, and the
+// bottom row takes every match from the 44th on. No line is kept.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "display/services.h"
+#include "finder/finder_rules.h"
+#include "finder/finder_state.h"
+#include "finder/lettering.h"
+#include "finder/screen_save.h"
+#include "finder/steps.h"
+#include "kit/window.h"
+
+namespace vexa::finder {
+namespace {
+
+constexpr float kListingTop = 22;
+constexpr float kListingPitch = 10;
+constexpr float kListingBottom = 452;
+constexpr std::int64_t kMatchesAboveBottom = 43;
+constexpr float kListingLeft = 2;
+// Character i's 7-pixel cell spans x = left + 6 i to left + 6 i + 6, so at left 2
+// the 105th (x 632-638) is the last that lies wholly on the screen.
+constexpr std::size_t kListingWidth = 105;
+
+struct Listing {
+  float position = kListingTop;  // top y of the next match
+  // 1 + the matches drawn so far. Wider than the 16 bits of old, so that any
+  // number of matches keeps the listing on its bottom row.
+  std::int64_t matchCount = 1;
+  std::string shown;  // the part of a match that is drawn, reused from match to match
+};
+
+Listing& TheListing() {
+  static Listing listing;
+  return listing;
+}
+
+void ShowNotice(const std::string& text) {
+  DrawWindow(150, 230, 50, 165, 3, 4, 12, 0, 1);
+  Letter(text, 178, 240);
+}
+
+void ShowSearching() {
+  ShowNotice("     Searching..");
+}
+
+// A line too long for the screen shows the characters that fit; the print pass
+// still prints it whole.
+void ListMatch(std::string_view line) {
+  Listing& listing = TheListing();
+  if (listing.matchCount > kMatchesAboveBottom) listing.position = kListingBottom;
+  listing.shown.assign(line.substr(0, kListingWidth));
+  Letter(listing.shown, listing.position, kListingLeft);
+  listing.position += kListingPitch;
+  ++listing.matchCount;
+}
+
+}  // namespace
+
+Step RunSearch() {
+  ShowSearching();
+  OpenInputFile("lum.dat");
+  TheListing() = Listing{};
+  RestoreScreen();
+  const std::string& query = Finder().query;
+  while (!EndOfFile()) {
+    const std::string_view line = ReadFileLine();
+    if (IsListed(line, query)) ListMatch(line);
+  }
+  return Step::kSearchComplete;
+}
+
+Step ShowSearchComplete() {
+  SaveScreen();
+  ShowNotice("  Search Complete.");
+  Pause(2);
+  RestoreScreen();
+  return Step::kCommandLoop;
+}
+
+}  // namespace vexa::finder

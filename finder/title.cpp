@@ -1,0 +1,94 @@
+// The title sequence: the emblem fades in out of black in shades of blue, the
+// chip pictures and the title line appear, and after a pause a brightening blue
+// curtain sweeps down the screen. Everything moves by colour-register loads and
+// image puts; the /NOINTRO switch skips it all.
+#include <cmath>
+#include <cstdint>
+
+#include "display/image_block.h"
+#include "display/services.h"
+#include "finder/finder_rules.h"
+#include "finder/finder_state.h"
+#include "finder/steps.h"
+#include "kit/asset_table.h"
+#include "kit/color_register.h"
+#include "kit/glyph_text.h"
+
+namespace vexa::finder {
+namespace {
+
+// The emblem's attributes: light edges and lettering, plate, dark edges and outlines.
+constexpr std::int16_t kEmblemLight = 11;
+constexpr std::int16_t kEmblemPlate = 3;
+constexpr std::int16_t kEmblemDark = 1;
+constexpr std::int16_t kCurtain = 1;  // the curtain shares the dark edges' attribute
+
+constexpr int kChipWords = 702;
+constexpr std::int16_t kFadeSteps = 60;
+constexpr std::int16_t kSweepLastRow = 460;
+constexpr std::int16_t kSweepStep = 3;
+
+void SetBlue(std::int16_t attribute, std::int16_t blue) {
+  SetColorRegister(attribute, 0, 0, blue);
+}
+
+// The plate starts brightening half-way through, the dark edges at three quarters;
+// until then both hold blue 1.
+std::int16_t DelayedShade(std::int16_t step, std::int16_t delay) {
+  const std::int16_t shade = static_cast<std::int16_t>(step - delay);
+  return shade < 2 ? std::int16_t{1} : shade;
+}
+
+void FadeInEmblem() {
+  FinderState& finder = Finder();
+  SetBlue(kEmblemLight, 0);
+  SetBlue(kEmblemPlate, 0);
+  SetBlue(kEmblemDark, 0);
+  PutImage(272, 170, finder.panel, kPutReplace);
+  for (std::int16_t i = 1; i <= kFadeSteps; ++i) {
+    const std::int16_t a = DelayedShade(i, 30);
+    const std::int16_t b = DelayedShade(i, 45);
+    SetBlue(kEmblemLight, i);
+    SetBlue(kEmblemPlate, a);
+    SetBlue(kEmblemDark, b);
+  }
+  ReleaseImage(finder.panel);
+}
+
+void ShowChips() {
+  FinderState& finder = Finder();
+  finder.i286 = ReadAssetTable(kChipWords);
+  finder.i386 = ReadAssetTable(kChipWords);
+  finder.i486 = ReadAssetTable(kChipWords);
+  PutImage(200, 300, finder.i286, kPutReplace);
+  PutImage(300, 300, finder.i386, kPutReplace);
+  PutImage(400, 300, finder.i486, kPutReplace);
+}
+
+void LetterTitle() {
+  DrawGlyphText("Vexa Lum finder for VexWin - V3.0beta", 102, 215, 0, 0, 0, 0, 0, 0, 60);
+}
+
+// Every pass fills the whole curtain again from the top, three rows further down
+// and a little brighter.
+void SweepCurtain() {
+  for (std::int16_t y = 1; y <= kSweepLastRow; y = static_cast<std::int16_t>(y + kSweepStep)) {
+    SetBlue(kCurtain, static_cast<std::int16_t>(std::floor(y / 8.0)));
+    FillBox(1, 1, 635, y, kCurtain);
+  }
+}
+
+}  // namespace
+
+Step PlayTitle() {
+  SetGraphicsMode();
+  if (SkipsTitle(CommandLine())) return Step::kMainScreen;
+  FadeInEmblem();
+  ShowChips();
+  LetterTitle();
+  Pause(2);
+  SweepCurtain();
+  return Step::kMainScreen;
+}
+
+}  // namespace vexa::finder

@@ -1,0 +1,52 @@
+#include "tests/files/files_fixture.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "display/failure.h"
+#include "display/services.h"
+
+namespace vexa::test {
+
+void FilesTest::SetUp() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vexa-files-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
+  folder_ = name.data();
+  previousDirectory_ = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+}
+
+void FilesTest::TearDown() {
+  CloseFile();
+  std::filesystem::current_path(previousDirectory_);
+  std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add);
+  std::filesystem::remove_all(folder_);
+}
+
+void FilesTest::WriteFile(const std::string& name, std::string_view bytes) const {
+  std::ofstream out(folder_ / name, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << name;
+}
+
+std::string FilesTest::ReadWholeFile(const std::filesystem::path& path) const {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string RefusalOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Refusal& refusal) {
+    return refusal.what();
+  }
+  return "(no refusal)";
+}
+
+}  // namespace vexa::test

@@ -1,0 +1,31 @@
+// A fresh working directory for each test, and a way to see what a service refused.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vexa::test {
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Writes `bytes` to `name` in the working directory.
+  void WriteFile(const std::string& name, std::string_view bytes) const;
+  std::string ReadWholeFile(const std::filesystem::path& path) const;
+
+  std::filesystem::path folder_;  // the working directory while the test runs
+
+ private:
+  std::filesystem::path previousDirectory_;
+};
+
+// The message of the Refusal that `action` ends in, or "(no refusal)".
+std::string RefusalOf(const std::function<void()>& action);
+
+}  // namespace vexa::test

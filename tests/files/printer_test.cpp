@@ -1,0 +1,182 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/printer.h"
+#include "display/services.h"
+#include "tests/files/files_fixture.h"
+
+namespace vexa::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A print program for the tests: each run records its arguments and the bytes of
+// its job in files named after its process id.
+constexpr char kRecorderScript[] =
+    "#!/bin/sh\n"
+    "dir=$(dirname \"$0\")\n"
+    "printf '%s\\n' \"$@\" > \"$dir/args.$$\"\n"
+    "cat > \"$dir/job.$$\"\n";
+
+class PrinterTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    tools_ = folder_ / "tools";
+    fs::create_directory(tools_);
+  }
+  void TearDown() override {
+    ConfigurePrinter(nullptr);
+    FilesTest::TearDown();
+  }
+
+  // Installs a shell script under `name` in the tools folder and returns its path.
+  std::string InstallScript(const std::string& name, const std::string& script = kRecorderScript) {
+    WriteFile("tools/" + name, script);
+    fs::permissions(tools_ / name, fs::perms::owner_all);
+    return (tools_ / name).string();
+  }
+
+  // What the recorder's runs left, each run's files read whole, sorted.
+  std::vector<std::string> Recorded(const std::string& prefix) const {
+    std::vector<std::string> recorded;
+    for (const auto& entry : fs::directory_iterator(tools_)) {
+      if (entry.path().filename().string().starts_with(prefix)) {
+        recorded.push_back(ReadWholeFile(entry.path()));
+      }
+    }
+    std::sort(recorded.begin(), recorded.end());
+    return recorded;
+  }
+
+  fs::path tools_;
+};
+
+TEST_F(PrinterTest, ContinuesLongTextOnLinesOf80) {
+  const std::string a80(80, 'a');
+  const std::string b80(80, 'b');
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  const std::vector<Case> cases = {
+      {"", "\r\n"},
+      {"X", "X\r\n"},
+      {a80, a80 + "\r\n"},
+      {a80 + "c", a80 + "\r\nc\r\n"},
+      {a80 + b80, a80 + "\r\n" + b80 + "\r\n"},
+      {a80 + b80 + "\xb3", a80 + "\r\n" + b80 + "\r\n\xb3\r\n"},
+  };
+  for (const Case& printCase : cases) {
+    SCOPED_TRACE("text of " + std::to_string(printCase.text.size()) + " characters");
+    fs::remove("printed");
+    ConfigurePrinter("printed");
+    PrinterLine(printCase.text);
+    EndPrintJob();
+    EXPECT_EQ(ReadWholeFile("printed"), printCase.printed);
+  }
+}
+
+TEST_F(PrinterTest, AFileTargetGetsEveryLineAppendedAtOnce) {
+  WriteFile("printed", "EARLIER\r\n");
+  ConfigurePrinter((folder_ / "printed").c_str());
+  PrinterLine("FIRST");
+  EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\n") << "written before the job ends";
+  PrinterLine("SECOND");
+  EndPrintJob();
+  PrinterLine("NEXT JOB");
+  EndPrintJob();
+  EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\nSECOND\r\nNEXT JOB\r\n");
+}
+
+TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {
+  const mode_t previousMask = umask(0);
+  ConfigurePrinter("created");
+  PrinterLine("X");
+  EndPrintJob();
+  umask(previousMask);
+  struct stat status {};
+  ASSERT_EQ(stat("created", &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+}
+
+TEST_F(PrinterTest, EachJobIsPipedIntoANewProcess) {
+  ConfigurePrinter(("|" + InstallScript("record") + " --copies 1").c_str());
+  EndPrintJob();  // no job running: starts nothing
+  EXPECT_TRUE(Recorded("job.").empty());
+  PrinterLine("JOB ONE");
+  EndPrintJob();
+  PrinterLine("JOB TWO, LINE 1");
+  PrinterLine(std::string(81, '2'));
+  EndPrintJob();
+  EXPECT_EQ(Recorded("job."), (std::vector<std::string>{
+                                  "JOB ONE\r\n",
+                                  "JOB TWO, LINE 1\r\n" + std::string(80, '2') + "\r\n2\r\n",
+                              }));
+  EXPECT_EQ(Recorded("args."), (std::vector<std::string>{"--copies\n1\n", "--copies\n1\n"}));
+}
+
+TEST_F(PrinterTest, UnsetPrintsThroughTheSpoolerSilently) {
+  InstallScript("lp");
+  const std::string previousPath = getenv("PATH");
+  setenv("PATH", (tools_.string() + ":" + previousPath).c_str(), 1);
+  ConfigurePrinter(nullptr);
+  PrinterLine("TO THE SPOOLER");
+  EndPrintJob();
+  setenv("PATH", previousPath.c_str(), 1);
+  EXPECT_EQ(Recorded("job."), std::vector<std::string>{"TO THE SPOOLER\r\n"});
+  EXPECT_EQ(Recorded("args."), std::vector<std::string>{"-s\n"});
+}
+
+TEST_F(PrinterTest, TheSettingNeverReachesAShell) {
+  const std::string words = " $(touch made1) ;touch made2 `touch made3` >made4 &&|";
+  ConfigurePrinter(("|" + InstallScript("record") + words).c_str());
+  PrinterLine("$(touch made5)");
+  EndPrintJob();
+  EXPECT_EQ(Recorded("args."), std::vector<std::string>{
+                                   "$(touch\nmade1)\n;touch\nmade2\n`touch\nmade3`\n>made4\n&&|\n"});
+  EXPECT_EQ(Recorded("job."), std::vector<std::string>{"$(touch made5)\r\n"});
+  for (const char* made : {"made1", "made2", "made3", "made4", "made5"}) {
+    EXPECT_FALSE(fs::exists(made) || fs::exists(tools_ / made)) << made;
+  }
+}
+
+TEST_F(PrinterTest, RefusesAPrinterThatFails) {
+  const std::string many(100000, 'L');  // more than a pipe holds
+  struct Case {
+    std::string setting;
+    std::string text;
+    std::string refusal;
+  };
+  const std::string killed = InstallScript("killed", "#!/bin/sh\nkill -KILL $$\n");
+  const std::vector<Case> cases = {
+      {"|" + killed, "X", "cannot print: " + killed + " was ended by signal 9 (Killed)"},
+      {"|false", "X", "cannot print: false exited with status 1"},
+      {"|false", many, "cannot print: false exited with status 1"},
+      {"|true", many, "cannot print: cannot write to true: Broken pipe"},
+      {"|no-such-print-program", "X",
+       "cannot print: cannot start no-such-print-program: No such file or directory"},
+      {"|", "X", "cannot print: no program is named after the |"},
+      {"/dev/full", "X", "cannot print: cannot write to /dev/full: No space left on device"},
+      {"no/such/folder/printed", "X",
+       "cannot print: cannot open no/such/folder/printed: No such file or directory"},
+  };
+  for (const Case& failure : cases) {
+    SCOPED_TRACE(failure.setting + " printing " + std::to_string(failure.text.size()) + " bytes");
+    ConfigurePrinter(failure.setting.c_str());
+    EXPECT_EQ(RefusalOf([&] {
+                PrinterLine(failure.text);
+                EndPrintJob();
+              }),
+              failure.refusal);
+    EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "the failed job is over";
+  }
+}
+
+}  // namespace
+}  // namespace vexa::test

@@ -1,0 +1,123 @@
+// The finder's decisions, rule by rule.
+#include "finder/finder_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace vexa::finder {
+namespace {
+
+struct OccurrenceCase {
+  std::string line;
+  std::string query;
+  std::size_t position;  // of the first occurrence, 0 for none
+  bool listed;
+  bool printed;
+};
+
+TEST(SearchRule, FirstOccurrenceDecidesListingAndPrinting) {
+  const OccurrenceCase cases[] = {
+      {"", "", 0, false, false},  // an empty line never matches...
+      {"", "A", 0, false, false},
+      {"BOSTON", "", 1, true, false},             // ...the empty query matches every other line
+      {"617-555 BOSTON", "617", 1, true, false},  // at the start: listed, not printed
+      {"617-555 617", "617", 1, true, false},     // a later occurrence does not count
+      {"X617-555", "617", 2, true, true},         // the second byte is the first printed position
+      {"BOSTON MA 617", "617", 11, true, true},   // at the end
+      {"BOSTON MA 61", "617", 0, false, false},   // cut short by the line's end
+      {"boston", "BOSTON", 0, false, false},      // bytes compare exactly: no case folding
+      {"A  B", " B", 3, true, true},              // no trimming
+      {"A*B", "*", 2, true, true},                // no wildcards
+      {std::string("A\0B", 3), std::string("\0B", 2), 2, true, true},
+      {"AAAB", "AAB", 2, true, true},  // overlapping starts
+  };
+  for (const OccurrenceCase& c : cases) {
+    SCOPED_TRACE("line \"" + c.line + "\" query \"" + c.query + "\"");
+    EXPECT_EQ(FirstOccurrence(c.line, c.query), c.position);
+    EXPECT_EQ(IsListed(c.line, c.query), c.listed);
+    EXPECT_EQ(IsPrinted(c.line, c.query), c.printed);
+  }
+}
+
+struct ItemCase {
+  std::string line;
+  std::optional<std::string> item;  // nullopt: refused, "Redo from start"
+};
+
+TEST(QueryInput, OneItemPerLine) {
+  const ItemCase cases[] = {
+      {"BOSTON", "BOSTON"},
+      {"  \t\n BOSTON", "BOSTON"},           // 1: leading spaces, tabs, line feeds skipped
+      {"NEW YORK   ", "NEW YORK"},           // 3: trailing spaces removed, inner ones kept
+      {"NEW YORK\t", "NEW YORK\t"},          //    (only spaces are trailing blanks)
+      {"\"BOSTON, MA\"", "BOSTON, MA"},      // 2: quoted, comma included
+      {"  \"  QUOTED  \"  ", "  QUOTED  "},  //    blanks inside the quotes stay
+      {"\"UNCLOSED, TO THE END ", "UNCLOSED, TO THE END "},
+      {"\"\"", ""},
+      {"A\"B", "A\"B"},              //    a quote inside an unquoted item is a character
+      {"BOSTON, MA", std::nullopt},  // 4: a comma and more text
+      {"QUIT,", std::nullopt},       //    a comma alone is a second item
+      {",", std::nullopt},
+      {"\"BOSTON\" MA", std::nullopt},  //    text after the closing quote
+      {"\"BOSTON\",MA", std::nullopt},
+      {"\"BOSTON\"  \t", "BOSTON"},  //    blanks after the closing quote are fine
+      {"", ""},                      // 5: the empty line is the empty query
+      {"     ", ""},
+  };
+  for (const ItemCase& c : cases) {
+    SCOPED_TRACE("line \"" + c.line + "\"");
+    EXPECT_EQ(ReadInputItem(c.line), c.item);
+  }
+}
+
+TEST(QueryInput, UpperCasingTouchesOnlyLettersAToZ) {
+  EXPECT_EQ(UpperCased("quit"), "QUIT");
+  EXPECT_EQ(UpperCased("New York, ny 212-555"), "NEW YORK, NY 212-555");
+  EXPECT_EQ(UpperCased("\x82\xE1{|}~`@[\\"), "\x82\xE1{|}~`@[\\");
+}
+
+TEST(QueryInput, OnlyTheExactWordQuitQuits) {
+  EXPECT_TRUE(IsQuitQuery("QUIT"));
+  for (const char* other : {"QUITE", "QUIT NOW", " QUIT", "QUIT ", "QUI", "quit", ""}) {
+    EXPECT_FALSE(IsQuitQuery(other)) << other;
+  }
+}
+
+TEST(Highlight, MovesTenRowsAndStopsAtBothEnds) {
+  struct Case {
+    int row;
+    HighlightMove move;
+    int moved;
+  };
+  const Case cases[] = {
+      {kHighlightPrint, HighlightMove::kUp, kHighlightPrint},
+      {kHighlightPrint, HighlightMove::kDown, kHighlightQuit},
+      {kHighlightQuit, HighlightMove::kUp, kHighlightPrint},
+      {kHighlightQuit, HighlightMove::kDown, kHighlightNewSearch},
+      {kHighlightNewSearch, HighlightMove::kUp, kHighlightQuit},
+      {kHighlightNewSearch, HighlightMove::kDown, kHighlightNewSearch},
+  };
+  EXPECT_EQ(kHighlightPrint, 64);
+  EXPECT_EQ(kHighlightQuit, 74);
+  EXPECT_EQ(kHighlightNewSearch, 84);
+  for (const Case& c : cases) {
+    EXPECT_EQ(MovedHighlightRow(c.row, c.move), c.moved) << c.row;
+  }
+}
+
+TEST(Title, SkippedWhenTheSwitchIsAnywhereInTheCommandLine) {
+  struct Case {
+    const char* commandLine;  // as CommandLine gives it: upper-cased
+    bool skips;
+  };
+  const Case cases[] = {
+      {"/NOINTRO", true},  {"X/NOINTROX", true}, {"DATA /NOINTRO MORE", true}, {"NOINTRO", false},
+      {"-NOINTRO", false}, {"/NO INTRO", false}, {"/NOINTR", false},           {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SkipsTitle(c.commandLine), c.skips) << c.commandLine;
+}
+
+}  // namespace
+}  // namespace vexa::finder

@@ -1,0 +1,48 @@
+// A tiny program of the display layer, run through the runner by the scenario
+// tests: its first argument picks what it does.
+#include <string>
+
+#include "display/emulated_time.h"
+#include "display/run_program.h"
+#include "display/services.h"
+
+int main(int argc, char** argv) {
+  const std::string action = argc > 1 ? argv[1] : "";
+  return vexa::RunProgram("host_probe", argc, argv, [&action] {
+    using namespace vexa;
+    if (action == "echo") {
+      PrintText("Name? ", false);
+      const std::string name = ReadLine();
+      PrintText("Hello " + name, true);
+      EndProgram();
+    } else if (action == "graphics") {
+      SetGraphicsMode();
+      FillBox(10, 20, 30, 40, 4);
+      Pause(1);
+      PrintText("gone with the graphics screen", true);
+      EndProgram();
+    } else if (action == "refuse") {
+      PrintText("before the refusal", true);
+      SetTextColor(99);
+    } else if (action == "traps") {
+      DefineKeyTrap(20, 128, 72);
+      DefineKeyTrap(21, 128, 80);
+      EnableKeyTrap(20);
+      EnableKeyTrap(21);
+      for (;;) PrintText("trap " + std::to_string(WaitKeyTrap()), true);
+    } else if (action == "commandline") {
+      PrintText("[" + CommandLine() + "]", true);
+      EndProgram();
+    } else if (action == "busy") {
+      BusyCount(20000);
+      Pause(1);
+      EndProgram();
+    } else if (action == "print") {
+      PrinterLine("first job");
+      Pause(1);
+      PrinterLine("second job");
+      EndProgram();
+    }
+    // Any other action returns, which a program must never do.
+  });
+}

@@ -1,0 +1,152 @@
+// The runner end to end: a small program run headless as its own process, with
+// exit statuses, the failure line, the closing screen on standard output and the
+// snapshots of every wait and of the end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/scenario.h"
+
+namespace vexa::test {
+namespace {
+
+ScenarioResult RunProbe(std::vector<std::string> arguments, const std::string& keys = "",
+                        std::map<std::string, std::string> environment = {}) {
+  Scenario scenario;
+  scenario.program = HOST_PROBE_PATH;
+  scenario.arguments = std::move(arguments);
+  scenario.keys = keys;
+  scenario.environment = std::move(environment);
+  return RunScenario(scenario);
+}
+
+TEST(RunnerTest, NormalEndLeavesTheTextScreenOnStandardOutput) {
+  const ScenarioResult result = RunProbe({"echo"}, "{wait}Ann{Enter}");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "Name? Ann\nHello Ann\n");
+  EXPECT_EQ(result.standardError, "");
+  ASSERT_EQ(result.snapshots.size(), 2u);
+  EXPECT_EQ(result.snapshots[0].Event(), "readline");
+  EXPECT_EQ(result.snapshots[0].TextRow(1), "Name? " + std::string(74, ' '));
+  EXPECT_EQ(result.Last().Event(), "exit");
+  EXPECT_EQ(result.Last().info.at("exit_status"), 0);
+  EXPECT_EQ(result.Last().TextRow(2), "Hello Ann" + std::string(71, ' '));
+}
+
+TEST(RunnerTest, GraphicsEndIsSnapshotAsLeftThenTheTextScreenComesBack) {
+  const ScenarioResult result = RunProbe({"graphics"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "");  // a fresh text screen: nothing to keep
+  ASSERT_EQ(result.snapshots.size(), 2u);
+  const Snapshot& pause = result.snapshots[0];
+  EXPECT_EQ(pause.Event(), "pause");
+  EXPECT_EQ(pause.info.at("seconds"), 1);
+  ASSERT_TRUE(pause.Graphics());
+  EXPECT_EQ(pause.attributes.size(), 307200u);
+  EXPECT_EQ(pause.Pixel(20, 30), 4);
+  EXPECT_EQ(pause.Pixel(9, 30), 0);
+  EXPECT_EQ(pause.Ticks(), 0);
+  EXPECT_TRUE(std::filesystem::exists(pause.png));
+  const Snapshot& exit = result.Last();
+  EXPECT_EQ(exit.Event(), "exit");
+  EXPECT_TRUE(exit.Graphics());
+  EXPECT_EQ(exit.Ticks(), 18);
+  EXPECT_FALSE(exit.info.contains("text"));
+}
+
+TEST(RunnerTest, AuthenticSpeedChargesDrawingTimeAndMaxChargesNone) {
+  Scenario scenario;
+  scenario.program = HOST_PROBE_PATH;
+  scenario.arguments = {"busy"};
+  for (const bool maxSpeed : {true, false}) {
+    scenario.maxSpeed = maxSpeed;
+    const ScenarioResult result = RunScenario(scenario);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    const auto pauses = result.Events("pause");
+    ASSERT_EQ(pauses.size(), 1u);
+    if (maxSpeed) {
+      EXPECT_EQ(pauses[0]->Ticks(), 0);
+    } else {
+      EXPECT_GT(pauses[0]->Ticks(), 0);
+    }
+    EXPECT_EQ(result.Last().Ticks(), pauses[0]->Ticks() + 18) << "max speed " << maxSpeed;
+  }
+}
+
+TEST(RunnerTest, RefusalEndsWithOneLineOnStandardErrorAndStatus1) {
+  const ScenarioResult result = RunProbe({"refuse"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardOutput, "before the refusal\n");
+  EXPECT_EQ(result.standardError.rfind("host_probe: ", 0), 0u) << result.standardError;
+  EXPECT_NE(result.standardError.find("99"), std::string::npos) << result.standardError;
+  EXPECT_EQ(result.standardError.find('\n'), result.standardError.size() - 1);
+  ASSERT_EQ(result.snapshots.size(), 1u);
+  EXPECT_EQ(result.Last().Event(), "failure");
+  EXPECT_EQ(result.Last().info.at("exit_status"), 1);
+}
+
+TEST(RunnerTest, UsedUpKeyScriptEndsWithStatus2AfterAnExhaustedSnapshot) {
+  const ScenarioResult result = RunProbe({"traps"}, "{wait}{Up}x{Down}{wait}{Down}");
+  EXPECT_EQ(result.exitStatus, 2);
+  EXPECT_EQ(result.standardOutput, "trap 20\ntrap 21\n");
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(result.Events("waitkeytrap").size(), 3u);
+  ASSERT_EQ(result.snapshots.size(), 4u);
+  EXPECT_EQ(result.Last().Event(), "exhausted");
+  EXPECT_EQ(result.Last().info.at("exit_status"), 2);
+  EXPECT_EQ(result.Last().TextRow(2), "trap 21" + std::string(73, ' '));
+}
+
+TEST(RunnerTest, ProgramThatReturnsIsAFailure) {
+  const ScenarioResult result = RunProbe({"return"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.standardError, "host_probe: program ended without EndProgram\n");
+  EXPECT_EQ(result.Last().Event(), "failure");
+}
+
+TEST(RunnerTest, CommandLineIsTheArgumentsJoinedWithBlanks) {
+  const ScenarioResult result = RunProbe({"commandline", "  /nointro", "b c"});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.standardOutput, "[COMMANDLINE   /NOINTRO B C]\n");
+}
+
+TEST(RunnerTest, PrintJobsEndAtWaitsAndAFailedJobMakesTheEndAFailure) {
+  const ScenarioResult printed = RunProbe({"print"});
+  EXPECT_EQ(printed.exitStatus, 0);
+  EXPECT_EQ(printed.printed, "first job\r\nsecond job\r\n");
+
+  // The first job passes the check, the second fails it as the run ends.
+  const ScenarioResult failed = RunProbe({"print"}, "", {{"VEXA_PRINTER", "|grep -q first"}});
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.standardError.rfind("host_probe: ", 0), 0u) << failed.standardError;
+  ASSERT_EQ(failed.snapshots.size(), 2u);
+  EXPECT_EQ(failed.snapshots[0].Event(), "pause");
+  EXPECT_EQ(failed.Last().Event(), "failure");
+  EXPECT_EQ(failed.Last().info.at("exit_status"), 1);
+}
+
+TEST(RunnerTest, BadSettingsAreRefusedBeforeTheProgramStarts) {
+  const struct {
+    const char* variable;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"VEXA_VIDEO", "tty",
+       "host_probe: VEXA_VIDEO must be \"window\" or \"headless\", not \"tty\"\n"},
+      {"VEXA_SPEED", "fast",
+       "host_probe: VEXA_SPEED must be \"authentic\" or \"max\", not \"fast\"\n"},
+      {"VEXA_KEYS", "ab{Foo}", "host_probe: bad key script token \"{Foo}\" at position 3\n"},
+      {"VEXA_SNAPSHOTS", "/dev/null/snapshots",
+       "host_probe: cannot create the snapshot folder /dev/null/snapshots: Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    const ScenarioResult result = RunProbe({"echo"}, "", {{c.variable, c.value}});
+    EXPECT_EQ(result.exitStatus, 1) << c.variable;
+    EXPECT_EQ(result.standardError, c.message);
+    EXPECT_EQ(result.standardOutput, "") << c.variable;
+    EXPECT_TRUE(result.snapshots.empty()) << c.variable;
+  }
+}
+
+}  // namespace
+}  // namespace vexa::test

@@ -1,0 +1,117 @@
+// A program of the display layer for the real-window test. It draws a fixed
+// graphics screen, writes the headless picture of that screen to the PNG named on
+// its command line, then reports what arrives from the keyboard, one line each on
+// standard output:
+//   ready                                  the screen is drawn and the picture written
+//   trap N                                 an enabled trap took its key
+//   key S [ext] [shift] [ctrl] [alt] [num] [caps] [scroll]
+//                                          a key went down: its scan code, then what was set
+//   char C                                 a character was typed (code page 437)
+//   reading / line TEXT                    F2 reads a line at row 28, column 10
+// Esc ends it. The traps are the finder's: 19 Enter, 20 Up, 21 Down.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "display/keyboard.h"
+#include "display/machine.h"
+#include "display/png_writer.h"
+#include "display/render.h"
+#include "display/run_program.h"
+#include "display/services.h"
+
+namespace {
+
+using namespace vexa;
+
+constexpr int kEnterTrap = 19;
+constexpr int kUpTrap = 20;
+constexpr int kDownTrap = 21;
+constexpr int kF2 = 60;
+
+void Report(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+std::string Described(const QueuedKey& entry) {
+  if (entry.isCharacter) return "char " + std::to_string(entry.character);
+  const KeyPress& press = entry.press;
+  std::string line = "key " + std::to_string(press.scanCode);
+  const std::pair<bool, const char*> flags[] = {
+      {press.extended, " ext"}, {press.shift, " shift"},   {press.ctrl, " ctrl"},
+      {press.alt, " alt"},      {press.numLock, " num"},   {press.capsLock, " caps"},
+      {press.scrollLock, " scroll"}};
+  for (const auto& [set, name] : flags) {
+    if (set) line += name;
+  }
+  return line;
+}
+
+// Several attributes, one of them through a reloaded register, lines, a circle and text.
+void DrawScreen() {
+  SetGraphicsMode();
+  FillBox(0, 0, 639, 479, 1);
+  FillBox(40, 30, 299, 209, 4);
+  DrawBox(40, 30, 299, 209, 14);
+  SetPalette(5, 63 + 256 * 32 + 65536 * 8);
+  FillBox(360, 40, 600, 200, 5);
+  DrawLine(0, 0, 639, 479, 15);
+  DrawLine(639, 0, 0, 479, 10);
+  DrawCircle(480, 320, 90, 13);
+  LocateCursor(16, 6);
+  SetTextColor(11);
+  PrintText("Window probe: \xB3\xC4\xDB\xC0\xD9 0123456789", true);
+  SetTextColor(14);
+  PrintText("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz", false);
+}
+
+void ReadOneLine() {
+  DisableKeyTrap(kEnterTrap);  // Enter must reach the line
+  LocateCursor(28, 10);
+  SetTextColor(14);
+  Report("reading");
+  Report("line " + ReadLine());
+  EnableKeyTrap(kEnterTrap);
+}
+
+void Probe(const std::filesystem::path& picture) {
+  DrawScreen();
+  RgbImage image;
+  RenderScreen(TheMachine(), image);
+  WritePng(picture, image);
+
+  DefineKeyTrap(kEnterTrap, 0, scan::kEnter);
+  DefineKeyTrap(kUpTrap, kTrapExtendedKey, scan::kUp);
+  DefineKeyTrap(kDownTrap, kTrapExtendedKey, scan::kDown);
+  for (const int trap : {kEnterTrap, kUpTrap, kDownTrap}) EnableKeyTrap(trap);
+  Report("ready");
+
+  for (;;) {
+    Pause(0);  // until a key goes down, trapped or not
+    while (const auto entry = TakeQueuedKey()) {
+      Report(Described(*entry));
+      if (entry->isCharacter) continue;
+      if (entry->press.scanCode == scan::kEscape) EndProgram();
+      if (entry->press.scanCode == kF2) ReadOneLine();
+    }
+    for (const int trap : {kEnterTrap, kUpTrap, kDownTrap}) {
+      // A remembered press makes WaitKeyTrap return at once.
+      if (TheMachine().keyboard.traps[trap].pressRemembered) {
+        Report("trap " + std::to_string(WaitKeyTrap()));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: window_probe PICTURE.png\n");
+    return 2;
+  }
+  const std::filesystem::path picture = argv[1];
+  return vexa::RunProgram("window_probe", argc, argv, [&picture] { Probe(picture); });
+}

@@ -1,0 +1,118 @@
+// vexa_assetpictures <output folder>
+// Draws every picture of the finder's asset tables and its font through the display
+// services, as a program would, and writes each at 4x as PNG: panel.png (in the
+// blues the title fades it up to), panel_default.png, i286.png, i386.png, i486.png
+// (default colours) and font.png (the finder's white lettering on dark blue).
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/asset_tables.h"
+#include "display/failure.h"
+#include "display/png_writer.h"
+#include "display/render.h"
+#include "display/services.h"
+#include "kit/asset_table.h"
+#include "kit/color_register.h"
+#include "kit/image_decode.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kScale = 4;
+constexpr int kFontGlyphs = 43;
+constexpr int kGlyphWords = 22;
+constexpr int kGlyphPitch = 6;  // the text engine's: neighbouring cells share a column
+constexpr int kGlyphHeight = 10;
+constexpr int kFontMargin = 2;
+constexpr int kLettersInFirstRow = 26;
+
+struct Rectangle {
+  int x, y, width, height;
+};
+
+// The rectangle of the screen as a person sees it, each pixel enlarged kScale times.
+RgbImage ScreenPicture(const Rectangle& area) {
+  RgbImage screen;
+  RenderScreen(TheMachine(), screen);
+  RgbImage picture{area.width * kScale, area.height * kScale, {}};
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::size_t from =
+          (static_cast<std::size_t>(area.y + y / kScale) * screen.width + area.x + x / kScale) * 3;
+      picture.pixels.insert(picture.pixels.end(), &screen.pixels[from], &screen.pixels[from + 3]);
+    }
+  }
+  return picture;
+}
+
+void WritePicture(const std::filesystem::path& file, const ImageBlock& block) {
+  ClearScreen();
+  PutImage(0, 0, block, kPutReplace);
+  WritePng(file, ScreenPicture({0, 0, ImageWidth(block), ImageHeight(block)}));
+}
+
+// The glyphs as the text engine sets them, 6 pixels apart: the letters on one row,
+// the signs and digits under them, on paper with a small margin.
+void WriteFont(const std::filesystem::path& file, const std::vector<ImageBlock>& glyphs) {
+  ClearScreen();
+  SetColorRegister(6, 0, 0, 41);
+  SetColorRegister(14, 63, 63, 63);
+  const Rectangle area{0, 0, 2 * kFontMargin + kLettersInFirstRow * kGlyphPitch + 1,
+                       2 * kFontMargin + 2 * kGlyphHeight + 1};
+  FillBox(area.x, area.y, area.x + area.width - 1, area.y + area.height - 1, 6);
+  for (int i = 0; i < kFontGlyphs; ++i) {
+    const int row = i < kLettersInFirstRow ? 0 : 1;
+    const int column = row == 0 ? i : i - kLettersInFirstRow;
+    PutImage(kFontMargin + column * kGlyphPitch, kFontMargin + row * (kGlyphHeight + 1), glyphs[i],
+             kPutReplace);
+  }
+  WritePng(file, ScreenPicture(area));
+  RestoreDefaultColors();
+}
+
+void WriteAllPictures(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  UseAssetTables(VexwinAssetTables());
+  std::vector<ImageBlock> glyphs;
+  for (int i = 0; i < kFontGlyphs; ++i) glyphs.push_back(ReadAssetTable(kGlyphWords));
+  const ImageBlock panel = ReadAssetTable(ImageWordCount(100, 100));
+  const ImageBlock chips[] = {ReadAssetTable(ImageWordCount(50, 50)),
+                              ReadAssetTable(ImageWordCount(50, 50)),
+                              ReadAssetTable(ImageWordCount(50, 50))};
+
+  SetGraphicsMode();
+  WritePicture(folder / "panel_default.png", panel);
+  // The panel as the title sequence leaves it after its fade-in.
+  SetColorRegister(11, 0, 0, 60);
+  SetColorRegister(3, 0, 0, 30);
+  SetColorRegister(1, 0, 0, 15);
+  WritePicture(folder / "panel.png", panel);
+  RestoreDefaultColors();
+  const char* const chipNames[] = {"i286.png", "i386.png", "i486.png"};
+  for (int i = 0; i < 3; ++i) WritePicture(folder / chipNames[i], chips[i]);
+  WriteFont(folder / "font.png", glyphs);
+}
+
+}  // namespace
+}  // namespace vexa
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    return 2;
+  }
+  try {
+    vexa::WriteAllPictures(argv[1]);
+  } catch (const vexa::Refusal& refusal) {
+    std::fprintf(stderr, "vexa_assetpictures: %s\n", refusal.what());
+    return 1;
+  } catch (const std::filesystem::filesystem_error& failure) {
+    std::fprintf(stderr, "vexa_assetpictures: %s\n", failure.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,17 @@
+// A picture as one attribute (0..15) per pixel, before it is packed into an image block.
+#pragma once
+
+#include <vector>
+
+namespace vexa {
+
+struct PixelGrid {
+  int width = 0;
+  int height = 0;
+  std::vector<int> attributes;  // row-major, width * height entries
+
+  int& At(int x, int y) { return attributes[y * width + x]; }
+  int At(int x, int y) const { return attributes[y * width + x]; }
+};
+
+}  // namespace vexa
