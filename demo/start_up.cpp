@@ -21,8 +21,9 @@ constexpr std::string_view kGlyphOrder = "ABCDEFGHIJKLMNOPQRSTUVWXYZ!.?,-\\";
 
 void RunStartUp() {
   SeedRandom();
-  for (int n = 1; n <= kScreenSaveBlockCount; ++n)
+  for (int n = 1; n <= kScreenSaveBlockCount; ++n) {
     ScreenSaveBlock(n) = AllocateImage(kScreenSaveWords);
+  }
 
   UseAssetTables(VexdemoAssetTables());
   for (const char character : kGlyphOrder) {

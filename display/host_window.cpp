@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,10 +59,13 @@ int WaitMilliseconds(RealClock::duration wait) {
   return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT32_MAX));
 }
 
-[[noreturn]] void RefuseWindow() {
-  Refuse(std::string("cannot open a window: ") + SDL_GetError() +
-         "; set VEXA_VIDEO=headless to run without one");
+[[noreturn]] void RefuseWindow(const std::string& why) {
+  Refuse("cannot open a window: " + why + "; set VEXA_VIDEO=headless to run without one");
 }
+
+[[noreturn]] void RefuseWindow() { RefuseWindow(SDL_GetError()); }
+
+bool SameText(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
 
 // Where the picture goes in an output of the given size, centred, the rest black:
 // the largest whole multiple of 640 x 480 that fits, or, when not even one does,
@@ -76,22 +81,54 @@ SDL_Rect PictureBox(int outputWidth, int outputHeight) {
   return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
 }
 
-// SDL's video, set up first and quit last.
+// Set by an exit handler when the process exits with the window host still in
+// place, as when Xlib ends the process because the X server went away. SDL must
+// not be called then (the connection is gone); the system takes everything back.
+bool processExiting = false;
+
+// SDL's video, set up first and quit last. Where there is no display SDL falls
+// back to drivers that show nothing; those count only when SDL_VIDEODRIVER names them.
 class SdlVideo {
  public:
   SdlVideo() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) RefuseWindow();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr &&
+        (SameText(driver, "offscreen") || SameText(driver, "dummy"))) {
+      SDL_Quit();
+      RefuseWindow("no display found");
+    }
   }
-  ~SdlVideo() { SDL_Quit(); }
+  ~SdlVideo() {
+    if (!processExiting) SDL_Quit();
+  }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
 struct SdlDestroy {
-  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
-  void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
-  void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+  void operator()(SDL_Window* window) const {
+    if (!processExiting) SDL_DestroyWindow(window);
+  }
+  void operator()(SDL_Renderer* renderer) const {
+    if (!processExiting) SDL_DestroyRenderer(renderer);
+  }
+  void operator()(SDL_Texture* texture) const {
+    if (!processExiting) SDL_DestroyTexture(texture);
+  }
 };
+
+// Registers the handler that sets processExiting, once. Exit handlers run in the
+// reverse order of their registration, so it is registered after the storage of the
+// installed host exists (TheHost() makes it): it then runs before that storage
+// destroys the host.
+void WatchProcessExit() {
+  static const bool registered = [] {
+    TheHost();
+    return std::atexit([] { processExiting = true; }) == 0;
+  }();
+  (void)registered;
+}
 template <typename T>
 using SdlPointer = std::unique_ptr<T, SdlDestroy>;
 
@@ -123,6 +160,7 @@ class WindowHost final : public Host {
         renderer_(OpenRenderer(window_.get())),
         startTime_(RealClock::now()),
         startUnits_(TheMachine().clock.units) {
+    WatchProcessExit();
     SDL_StartTextInput();
     Present();
   }
