@@ -8,12 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "display/emulated_time.h"
 #include "display/failure.h"
@@ -63,9 +63,9 @@ int WaitMilliseconds(RealClock::duration wait) {
   Refuse("cannot open a window: " + why + "; set VEXA_VIDEO=headless to run without one");
 }
 
-[[noreturn]] void RefuseWindow() { RefuseWindow(SDL_GetError()); }
-
-bool SameText(const char* a, const char* b) { return a != nullptr && std::strcmp(a, b) == 0; }
+[[noreturn]] void RefuseWindow() {
+  RefuseWindow(SDL_GetError());
+}
 
 // Where the picture goes in an output of the given size, centred, the rest black:
 // the largest whole multiple of 640 x 480 that fits, or, when not even one does,
@@ -86,15 +86,25 @@ SDL_Rect PictureBox(int outputWidth, int outputHeight) {
 // not be called then (the connection is gone); the system takes everything back.
 bool processExiting = false;
 
+// Registers the handler that sets processExiting, once. Exit handlers run in the
+// reverse order of their registration, so it is registered after the storage of the
+// installed host exists (TheHost() makes it): it then runs before that storage
+// destroys the host.
+void WatchProcessExit() {
+  [[maybe_unused]] static const bool registered = [] {
+    TheHost();
+    return std::atexit([] { processExiting = true; }) == 0;
+  }();
+}
+
 // SDL's video, set up first and quit last. Where there is no display SDL falls
 // back to drivers that show nothing; those count only when SDL_VIDEODRIVER names them.
 class SdlVideo {
  public:
   SdlVideo() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) RefuseWindow();
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr &&
-        (SameText(driver, "offscreen") || SameText(driver, "dummy"))) {
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && (driver == "offscreen" || driver == "dummy")) {
       SDL_Quit();
       RefuseWindow("no display found");
     }
@@ -118,17 +128,6 @@ struct SdlDestroy {
   }
 };
 
-// Registers the handler that sets processExiting, once. Exit handlers run in the
-// reverse order of their registration, so it is registered after the storage of the
-// installed host exists (TheHost() makes it): it then runs before that storage
-// destroys the host.
-void WatchProcessExit() {
-  static const bool registered = [] {
-    TheHost();
-    return std::atexit([] { processExiting = true; }) == 0;
-  }();
-  (void)registered;
-}
 template <typename T>
 using SdlPointer = std::unique_ptr<T, SdlDestroy>;
 
@@ -140,14 +139,21 @@ SDL_Window* OpenWindow(const std::string& title) {
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
     scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
   }
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, scale * kScreenWidth,
-                                        scale * kScreenHeight, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       scale * kScreenWidth, scale * kScreenHeight, SDL_WINDOW_RESIZABLE);
   if (window == nullptr) RefuseWindow();
   return window;
 }
 
+// SDL's software renderer into the window's own framebuffer: the picture is small
+// enough for it on any machine, and it needs no OpenGL, which without a GPU (a
+// virtual X server, a remote desktop) falls back to a rasteriser whose every frame
+// costs milliseconds and a crowd of threads. SDL_RENDER_DRIVER and
+// SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
 SDL_Renderer* OpenRenderer(SDL_Window* window) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
   if (renderer == nullptr) RefuseWindow();
   return renderer;
@@ -174,11 +180,11 @@ class WindowHost final : public Host {
     const std::int64_t real = RealUnits(now);
     // Drawing that took longer than its emulated cost banks no time to race through later.
     clock = std::max(clock, real - kFrameUnits);
+    const bool frameDue = now - lastPresent_ >= kFrameInterval;
+    if (frameDue) Present();
     if (clock > real + kFrameUnits) {
-      Present();
       SleepUntil(RealTimeOf(clock - kFrameUnits), /*endOnInput=*/false);
-    } else if (now - lastPresent_ >= kFrameInterval) {
-      Present();
+    } else if (frameDue) {
       HandlePendingEvents();
     }
   }
@@ -249,13 +255,13 @@ class WindowHost final : public Host {
   // An underline in the text colour at the cursor's cell, scaled as the picture is.
   void DrawLineCursor(const SDL_Rect& box) {
     const TextCursor& cursor = CurrentCursor();
-    const int cellWidth = frame_.width / kTextColumns;  // 8 on the graphics screen, 9 on the text screen
+    // 8 pixels on the graphics screen, 9 on the text screen.
+    const int cellWidth = frame_.width / kTextColumns;
     const int left = (cursor.column - 1) * cellWidth;
     const int top = (cursor.row - 1) * kCellHeight + kCursorTop;
     const auto outputX = [&](int x) { return box.x + x * box.w / frame_.width; };
     const auto outputY = [&](int y) { return box.y + y * box.h / frame_.height; };
-    const SDL_Rect underline{outputX(left), outputY(top),
-                             outputX(left + cellWidth) - outputX(left),
+    const SDL_Rect underline{outputX(left), outputY(top), outputX(left + cellWidth) - outputX(left),
                              outputY(top + kCursorHeight) - outputY(top)};
     const Color& color = TheMachine().registers[CurrentTextColor() & 0x0F];
     SDL_SetRenderDrawColor(renderer_.get(), Expand6To8(color.red), Expand6To8(color.green),
@@ -304,7 +310,8 @@ class WindowHost final : public Host {
   bool HandleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        // The window was closed: the program ends as if it had called EndProgram.
+        // The window was closed (or the process told to stop): the program ends
+        // as if it had called EndProgram.
         throw ProgramEnd{0};
       case SDL_KEYDOWN:
         return HandleKeyDown(event.key);

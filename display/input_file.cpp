@@ -11,7 +11,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -25,28 +30,36 @@
 namespace vexa {
 namespace {
 
-constexpr std::size_t kBufferBytes = 256 * 1024;
+// Small enough to stay in the processor's cache: the kernel copies the file into
+// it about twice as fast as into a buffer of a few hundred KiB.
+constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
+// Room behind the data: a carriage return that stops the scan of the buffer, and
+// the rest of the last sixteen bytes that scan reads.
+constexpr std::size_t kBufferSlack = 16;
+
 struct InputFile {
   int descriptor = -1;
-  std::string name;  // as the program gave it, for messages
-  std::unique_ptr<char[]> buffer;
-  std::size_t next = 0;    // first unread byte of buffer
-  std::size_t filled = 0;  // bytes of buffer holding file data
-  bool noMoreData = false;   // physical end or Ctrl-Z reached: nothing left to read(2)
-  bool skipLineFeed = false; // the last line ended at a carriage return
-  std::string longLine;      // a line that crossed a buffer refill
+  std::string name;                // as the program gave it, for messages
+  std::unique_ptr<char[]> buffer;  // kBufferBytes of data, then kBufferSlack
+  // The unread bytes are buffer[next, filled). While next < filled, buffer[next]
+  // starts a line: a line feed after a line's carriage return is skipped at once,
+  // or at the next refill when the carriage return was the buffer's last byte.
+  std::size_t next = 0;
+  std::size_t filled = 0;
+  bool noMoreData = false;    // physical end or Ctrl-Z reached: nothing left to read(2)
+  bool skipLineFeed = false;  // the last line's carriage return ended the buffer
+  std::string longLine;       // a line that crossed a buffer refill
 };
 
-InputFile& File() {
-  static InputFile file;
-  return file;
-}
+InputFile theInputFile;
 
-char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char ToUpperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -122,6 +135,7 @@ bool Refill(InputFile& file) {
     size = DropNulBytes(file.buffer.get(), size);
     file.next = 0;
     file.filled = size;
+    file.buffer[size] = kCarriageReturn;
     if (size > 0) return true;
   }
   return false;
@@ -130,6 +144,7 @@ bool Refill(InputFile& file) {
 // True when no further line can be read; otherwise leaves the buffer holding the
 // first byte of the next line.
 bool AtEnd(InputFile& file) {
+  if (file.next < file.filled) return false;
   for (;;) {
     if (file.next == file.filled && !Refill(file)) return true;
     if (!file.skipLineFeed) return false;
@@ -138,32 +153,32 @@ bool AtEnd(InputFile& file) {
   }
 }
 
-}  // namespace
-
-void OpenInputFile(std::string_view name) {
-  CloseFile();
-  InputFile& file = File();
-  const std::string fileName(name);
-  const int descriptor = OpenReadable(fileName);
-  if (descriptor < 0) RefuseOpen(fileName, std::strerror(errno));
-  struct stat status {};
-  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(descriptor);
-    RefuseOpen(fileName, std::strerror(EISDIR));
+// The first carriage return at or after `from`: the one behind the buffer's data
+// when the data holds none.
+const char* FindCarriageReturn(const char* from, [[maybe_unused]] const char* dataEnd) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step, inline: a call of memchr costs more than a short line.
+  const __m128i returns = _mm_set1_epi8(kCarriageReturn);
+  for (;; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
+    if (marks != 0) return from + std::countr_zero(marks);
   }
-  if (!file.buffer) file.buffer = std::make_unique<char[]>(kBufferBytes);
-  file.descriptor = descriptor;
-  file.name = fileName;
-  file.next = 0;
-  file.filled = 0;
-  file.noMoreData = false;
-  file.skipLineFeed = false;
+#else
+  return static_cast<const char*>(std::memchr(from, kCarriageReturn, dataEnd - from + 1));
+#endif
 }
 
-std::string_view ReadFileLine() {
-  InputFile& file = File();
-  if (file.descriptor < 0) Refuse("cannot read a line: no input file is open");
-  if (AtEnd(file)) Refuse("cannot read " + file.name + ": already at its end");
+// The line ends at the carriage return at `lineEnd`.
+void EndLineAt(InputFile& file, const char* lineEnd) {
+  file.next = lineEnd + 1 - file.buffer.get();
+  file.skipLineFeed = file.next == file.filled;
+  if (!file.skipLineFeed && file.buffer[file.next] == kLineFeed) ++file.next;
+}
+
+// Any line, also one that crosses buffer refills or holds line feeds. Kept out
+// of ReadFileLine (like the refusals) so that its common path stays short.
+[[gnu::noinline]] std::string_view ReadLineFromAnywhere(InputFile& file) {
   file.longLine.clear();
   for (;;) {
     const char* start = file.buffer.get() + file.next;
@@ -180,8 +195,7 @@ std::string_view ReadFileLine() {
       ++lineEnd;
     }
     if (lineEnd != nullptr) {
-      file.next = lineEnd + 1 - file.buffer.get();
-      file.skipLineFeed = true;
+      EndLineAt(file, lineEnd);
       if (file.longLine.empty()) return std::string_view(start, lineEnd - start);
       file.longLine.append(start, lineEnd);
       return file.longLine;
@@ -192,16 +206,59 @@ std::string_view ReadFileLine() {
   }
 }
 
+[[gnu::noinline]] void RefuseUnlessALineIsLeft(InputFile& file) {
+  if (file.descriptor < 0) Refuse("cannot read a line: no input file is open");
+  if (AtEnd(file)) Refuse("cannot read " + file.name + ": already at its end");
+}
+
+}  // namespace
+
+void OpenInputFile(std::string_view name) {
+  CloseFile();
+  InputFile& file = theInputFile;
+  const std::string fileName(name);
+  const int descriptor = OpenReadable(fileName);
+  if (descriptor < 0) RefuseOpen(fileName, std::strerror(errno));
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(descriptor);
+    RefuseOpen(fileName, std::strerror(EISDIR));
+  }
+  if (!file.buffer) file.buffer = std::make_unique<char[]>(kBufferBytes + kBufferSlack);
+  file.descriptor = descriptor;
+  file.name = fileName;
+  file.next = 0;
+  file.filled = 0;
+  file.noMoreData = false;
+  file.skipLineFeed = false;
+}
+
+std::string_view ReadFileLine() {
+  InputFile& file = theInputFile;
+  if (file.next == file.filled) RefuseUnlessALineIsLeft(file);
+  // Most lines lie wholly in the buffer and hold no line feed before their end.
+  const char* start = file.buffer.get() + file.next;
+  const char* dataEnd = file.buffer.get() + file.filled;
+  const char* lineEnd = FindCarriageReturn(start, dataEnd);
+  if (lineEnd != dataEnd && (lineEnd == start || lineEnd[-1] != kLineFeed)) {
+    EndLineAt(file, lineEnd);
+    return std::string_view(start, lineEnd - start);
+  }
+  return ReadLineFromAnywhere(file);
+}
+
 bool EndOfFile() {
-  InputFile& file = File();
+  InputFile& file = theInputFile;
   return file.descriptor < 0 || AtEnd(file);
 }
 
 void CloseFile() {
-  InputFile& file = File();
+  InputFile& file = theInputFile;
   if (file.descriptor < 0) return;
   close(file.descriptor);
   file.descriptor = -1;
+  file.next = 0;
+  file.filled = 0;
   std::string().swap(file.longLine);  // give back what a very long line took
 }
 

@@ -27,7 +27,7 @@ namespace {
 constexpr std::size_t kPrinterColumns = 80;
 
 struct Printer {
-  bool toProgram = true;             // else to the file or device at `path`
+  bool toProgram = true;  // else to the file or device at `path`
   std::string path;
   std::vector<std::string> program;  // its name and arguments
   int output = -1;                   // the open file, or the pipe into the job's process
@@ -50,7 +50,9 @@ std::vector<std::string> SplitOnBlanks(std::string_view words) {
   return result;
 }
 
-[[noreturn]] void RefusePrint(const std::string& reason) { Refuse("cannot print: " + reason); }
+[[noreturn]] void RefusePrint(const std::string& reason) {
+  Refuse("cannot print: " + reason);
+}
 
 void StartFileJob(Printer& printer) {
   printer.output = open(printer.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -59,8 +61,6 @@ void StartFileJob(Printer& printer) {
 
 void StartProgramJob(Printer& printer) {
   if (printer.program.empty()) RefusePrint("no program is named after the |");
-  // A job program that stops reading must show as a failed write, not end this process.
-  std::signal(SIGPIPE, SIG_IGN);
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) RefusePrint(std::string("no pipe: ") + std::strerror(errno));
 
@@ -79,8 +79,8 @@ void StartProgramJob(Printer& printer) {
   for (std::string& word : printer.program) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   pid_t process = -1;
-  const int error = posix_spawnp(&process, arguments[0], &actions, &attributes, arguments.data(),
-                                 environ);
+  const int error =
+      posix_spawnp(&process, arguments[0], &actions, &attributes, arguments.data(), environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeEnds[0]);
@@ -111,11 +111,10 @@ std::string FinishProcess(Printer& printer) {
 
 // Ends the job; empty when it ended well, else what went wrong.
 std::string FinishJob(Printer& printer) {
-  const bool closed = close(printer.output) == 0;
-  const int closeError = errno;
+  const int closeError = close(printer.output) == 0 ? 0 : errno;
   printer.output = -1;
   if (printer.process >= 0) return FinishProcess(printer);
-  if (!closed) return "cannot write to " + printer.path + ": " + std::strerror(closeError);
+  if (closeError != 0) return "cannot write to " + printer.path + ": " + std::strerror(closeError);
   return {};
 }
 
@@ -142,6 +141,8 @@ void WriteAll(Printer& printer, std::string_view bytes) {
 }  // namespace
 
 void ConfigurePrinter(const char* setting) {
+  // A printer that stops taking lines must show as a failed write, not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
   Printer& printer = ThePrinter();
   if (setting == nullptr) {
     printer.toProgram = true;

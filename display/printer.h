@@ -10,7 +10,9 @@ namespace vexa {
 //                      program, the words split on blanks and started without
 //                      a shell;
 //   unset              every print job goes to the system's spooler (lp -s).
-// Only stores the setting: a target that does not work is refused when printed to.
+// Only stores the setting (and has SIGPIPE ignored, so that a program that stops
+// reading shows as a failed write): a target that does not work is refused when
+// printed to.
 void ConfigurePrinter(const char* setting);
 
 // Ends the print job that is running, if any: a job is the run of printer lines

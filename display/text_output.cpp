@@ -1,8 +1,9 @@
 // Text at the cursor, on whichever screen is showing.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <string_view>
 
 #include "display/cp437.h"
 #include "display/emulated_time.h"
@@ -104,10 +105,11 @@ void PrintText(std::string_view text, bool lineEnd) {
 
 void PrintNumber(std::int16_t n) {
   const int value = n;
-  std::string text(1, value < 0 ? '-' : ' ');
-  text += std::to_string(std::abs(value));
-  text += ' ';
-  PrintText(text, true);
+  char text[8];  // sign, at most five digits, blank
+  text[0] = value < 0 ? '-' : ' ';
+  char* end = std::to_chars(text + 1, text + sizeof text - 1, std::abs(value)).ptr;
+  *end++ = ' ';
+  PrintText(std::string_view(text, static_cast<std::size_t>(end - text)), true);
 }
 
 }  // namespace vexa

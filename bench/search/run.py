@@ -29,6 +29,7 @@ import time
 TOP = pathlib.Path(__file__).resolve().parents[2]
 MIB = 1024 * 1024
 NEEDLE_RECORD = "NDLSVT01DS0  802-000  {query}, VT"
+TIME = "/usr/bin/time"  # Debian package time
 TIME_TARGET = 1.5  # x grep
 MEMORY_TARGET_MIB = 32
 
@@ -45,19 +46,25 @@ def build_data_file(sample, path, size, query):
 
 
 def run_measured(command, cwd, env=None):
-    """Runs `command`; returns (seconds, peak resident MiB, exit status, standard output)."""
-    with tempfile.TemporaryFile() as output, tempfile.TemporaryFile() as errors:
-        start = time.perf_counter()
-        process = subprocess.Popen(command, cwd=cwd, env=env, stdout=output, stderr=errors)
-        _, status, usage = os.wait4(process.pid, 0)
-        seconds = time.perf_counter() - start
-        process.returncode = os.waitstatus_to_exitcode(status)
-        output.seek(0)
-        errors.seek(0)
-        said = errors.read().decode(errors="replace").strip()
+    """Runs `command`; returns (seconds, peak resident MiB, exit status, standard output).
+
+    The peak comes from /usr/bin/time: a process started from here directly would
+    count this script's own memory in its peak, which Linux carries over exec.
+    """
+    with tempfile.TemporaryDirectory() as scratch:
+        peak_file = pathlib.Path(scratch) / "peak"
+        with open(pathlib.Path(scratch) / "out", "w+b") as output:
+            start = time.perf_counter()
+            finished = subprocess.run([TIME, "-q", "-f", "%M", "-o", str(peak_file)] + command,
+                                      cwd=cwd, env=env, stdout=output, stderr=subprocess.PIPE)
+            seconds = time.perf_counter() - start
+            output.seek(0)
+            printed = output.read().decode(errors="replace")
+        said = finished.stderr.decode(errors="replace").strip()
         if said:
             print(f"  ({pathlib.Path(command[0]).name} said: {said.splitlines()[-1]})")
-        return seconds, usage.ru_maxrss / 1024, process.returncode, output.read().decode()
+        peak_mib = int(peak_file.read_text().split()[-1]) / 1024
+        return seconds, peak_mib, finished.returncode, printed
 
 
 def fastest(command, cwd, repeat, env=None):
@@ -83,6 +90,8 @@ def main():
     keys = arguments.keys or (
         arguments.query + "{Enter}{wait}{wait}{wait}{wait}{Down}{wait}{Enter}")
 
+    if not os.access(TIME, os.X_OK):
+        sys.exit(f"run.py: needs {TIME} (Debian package time) to measure peak memory")
     folder = pathlib.Path(tempfile.mkdtemp(prefix="vexa-search-bench-"))
     try:
         data = folder / "lum.dat"

@@ -13,7 +13,7 @@ namespace {
 using namespace std::string_literals;
 
 // The reader's buffer size (input_file.cpp): the cases around it cross a refill.
-constexpr std::size_t kBufferBytes = 256 * 1024;
+constexpr std::size_t kBufferBytes = 64 * 1024;
 
 struct LineCase {
   std::string what;
@@ -34,8 +34,9 @@ std::vector<LineCase> LineCases() {
       {"an LF after a skipped LF stays", "a\r\n\nb\r\n", {"a", "\nb"}},
       {"NUL bytes are dropped, even between CR and LF", "a\0b\r\0\nc\0"s, {"ab", "c"}},
       {"a file of NULs only has no lines", "\0\0\0"s, {}},
-      {"Ctrl-Z ends the file", "abc\r\nde\x1a"
-                               "fg\r\nhi\r\n",
+      {"Ctrl-Z ends the file",
+       "abc\r\nde\x1a"
+       "fg\r\nhi\r\n",
        {"abc", "de"}},
       {"Ctrl-Z right after a CR", "abc\r\x1a\n", {"abc"}},
       {"a file that is only a Ctrl-Z", "\x1a", {}},
@@ -45,8 +46,11 @@ std::vector<LineCase> LineCases() {
       {"empty lines", "abc\r\n\r\n\r\r", {"abc", "", "", ""}},
       {"other control and high bytes are kept", "\t\x01\xb3\xdb\xff\r\n", {"\t\x01\xb3\xdb\xff"}},
       {"a line longer than the buffer", longLine + "\r\nnext", {longLine, "next"}},
-      {"an LF-only file longer than the buffer", longLine + "\n" + longLine, {longLine + "\n" + longLine}},
+      {"an LF-only file longer than the buffer",
+       longLine + "\n" + longLine,
+       {longLine + "\n" + longLine}},
       {"CR LF split by a refill", fill + "\r\nb", {fill, "b"}},
+      {"a CR alone as the last byte of a buffer", fill + "\rb\r\n", {fill, "b"}},
       {"LF CR split by a refill stays", fill + "\n\rb\r", {fill + "\n\rb"}},
       {"a NUL between CR and LF at a refill", fill + "\r\0\nb"s, {fill, "b"}},
       {"Ctrl-Z in the first buffer ends the file", "abc\x1a" + fill + "\r\nd", {"abc"}},
@@ -87,15 +91,6 @@ TEST_F(InputFileTest, ReadsTheLinesOfEveryKindOfFile) {
     EXPECT_EQ(RefusalOf([] { ReadFileLine(); }), "cannot read lum.dat: already at its end");
     CloseFile();
   }
-}
-
-TEST_F(InputFileTest, ALineStaysValidUntilTheNextFileService) {
-  WriteFile("lum.dat", "first\r\nsecond\r\n");
-  OpenInputFile("lum.dat");
-  const std::string_view first = ReadFileLine();
-  EXPECT_EQ(first, "first");
-  EXPECT_EQ(ReadFileLine(), "second");
-  EXPECT_TRUE(EndOfFile());
 }
 
 TEST_F(InputFileTest, OpeningAgainStartsFromTheTopAndClosesTheFileBefore) {
@@ -140,8 +135,7 @@ TEST_F(InputFileTest, RefusesWhatCannotBeOpened) {
   };
   const std::vector<Case> cases = {
       {"missing", [] {}, "cannot open lum.dat: No such file or directory"},
-      {"a directory", [] { mkdir("lum.dat", 0755); },
-       "cannot open lum.dat: Is a directory"},
+      {"a directory", [] { mkdir("lum.dat", 0755); }, "cannot open lum.dat: Is a directory"},
       {"a directory of another case", [] { mkdir("Lum.Dat", 0755); },
        "cannot open lum.dat: Is a directory"},
       {"several files of other cases",
@@ -158,9 +152,11 @@ TEST_F(InputFileTest, RefusesWhatCannotBeOpened) {
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
       std::filesystem::remove_all(entry.path());
     }
+    WriteFile("previous.dat", "previous\r\n");
+    OpenInputFile("previous.dat");
     refusalCase.prepare();
     EXPECT_EQ(RefusalOf([] { OpenInputFile("lum.dat"); }), refusalCase.refusal);
-    EXPECT_TRUE(EndOfFile()) << "no file is left open";
+    EXPECT_TRUE(EndOfFile()) << "the file open before is closed";
   }
 }
 

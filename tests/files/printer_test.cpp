@@ -1,3 +1,5 @@
+#include "display/printer.h"
+
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "display/printer.h"
 #include "display/services.h"
 #include "tests/files/files_fixture.h"
 
@@ -134,14 +135,17 @@ TEST_F(PrinterTest, UnsetPrintsThroughTheSpoolerSilently) {
 }
 
 TEST_F(PrinterTest, TheSettingNeverReachesAShell) {
+  // The program is found under its name as written, and so are its arguments.
+  const std::string program = InstallScript("record;$(touch${IFS}made6)&>made7");
   const std::string words = " $(touch made1) ;touch made2 `touch made3` >made4 &&|";
-  ConfigurePrinter(("|" + InstallScript("record") + words).c_str());
+  ConfigurePrinter(("|" + program + words).c_str());
   PrinterLine("$(touch made5)");
   EndPrintJob();
-  EXPECT_EQ(Recorded("args."), std::vector<std::string>{
-                                   "$(touch\nmade1)\n;touch\nmade2\n`touch\nmade3`\n>made4\n&&|\n"});
+  EXPECT_EQ(
+      Recorded("args."),
+      std::vector<std::string>{"$(touch\nmade1)\n;touch\nmade2\n`touch\nmade3`\n>made4\n&&|\n"});
   EXPECT_EQ(Recorded("job."), std::vector<std::string>{"$(touch made5)\r\n"});
-  for (const char* made : {"made1", "made2", "made3", "made4", "made5"}) {
+  for (const char* made : {"made1", "made2", "made3", "made4", "made5", "made6", "made7"}) {
     EXPECT_FALSE(fs::exists(made) || fs::exists(tools_ / made)) << made;
   }
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The window host in a real X server (Xvfb): keys sent as real X events arrive as
 # the traps, keys and characters they should; the window shows exactly the
-# headless picture of the same screen; the line cursor blinks only in the window;
-# and the process sleeps while the program waits.
+# headless picture of the same screen, centred at 1x in a larger window; pauses and
+# emulated drawing time keep to real time; the line cursor blinks only in the
+# window; the process sleeps while the program waits; and the program ends on
+# SDL's quit event and when its X server goes away.
 # Usage: run_window_test.sh WINDOW_PROBE
 set -uo pipefail
 
@@ -54,13 +56,6 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # X's own libraries leak a little, which LeakSanitizer would turn into a failure.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset SDL_VIDEODRIVER VEXA_SPEED VEXA_KEYS VEXA_SNAPSHOTS
-VEXA_VIDEO=window "$probe" "$work/headless.png" >"$work/out" 2>"$work/err" &
-probe_pid=$!
-pids+=("$probe_pid")
-
-wid=$(timeout 20 xdotool search --sync --name '^window_probe$' | head -n 1)
-[ -n "$wid" ] || fail "the window did not appear"
-timeout 10 xdotool windowfocus --sync "$wid" || fail "the window took no focus"
 
 lines() { wc -l <"$work/out"; }
 
@@ -75,13 +70,16 @@ wait_for_lines() {
 
 # Runs one xdotool command and checks the lines it adds to the probe's output:
 # exactly the expected ones (separated by ";"; empty for none), nothing more.
+# Sets elapsed_ms: from the command's end until the last expected line came.
 expect_lines() {
-  local command=$1 expected=$2 before got want
+  local command=$1 expected=$2 before got want sent
   before=$(lines)
   want=$before
   [ -n "$expected" ] && want=$((before + $(tr -cd ';' <<<"$expected" | wc -c) + 1))
   xdotool $command </dev/null || fail "xdotool $command"
+  sent=$(date +%s%N)
   wait_for_lines "$want"
+  elapsed_ms=$((($(date +%s%N) - sent) / 1000000))
   sleep 0.15  # room for a line too many
   got=$(tail -n +"$((before + 1))" "$work/out" | paste -sd ';')
   [ "$got" = "$expected" ] || fail "xdotool $command: expected '$expected', got '$got'"
@@ -98,6 +96,32 @@ cpu_use() {
   echo $(((end - start) * 10000 / (hz * $1)))
 }
 
+# Hundredths of a percent as a percentage.
+percent() { printf '%d.%02d %%' $(($1 / 100)) $(($1 % 100)); }
+
+# Starts the probe and waits until it has drawn its screen and waits for a key.
+start_probe() {
+  VEXA_VIDEO=window "$probe" "$work/headless.png" >"$work/out" 2>"$work/err" &
+  probe_pid=$!
+  pids+=("$probe_pid")
+  wait_for_lines 1 || fail "the probe did not start"
+  [ "$(head -n 1 "$work/out")" = ready ] || fail "the probe did not get ready"
+}
+
+# Waits up to 5 s for the probe to end; sets status to its exit status, or to
+# "running".
+wait_for_probe_end() {
+  status=running
+  for _ in $(seq 50); do
+    if ! kill -0 "$probe_pid" 2>/dev/null; then
+      wait "$probe_pid"
+      status=$?
+      return
+    fi
+    sleep 0.1
+  done
+}
+
 # Pixels that differ between two pictures of the same size ("error" otherwise).
 differing_pixels() {
   local count
@@ -107,24 +131,38 @@ differing_pixels() {
 
 shot() { import -window "$wid" "$work/$1.png" || fail "no screenshot of the window"; }
 
-wait_for_lines 1 || fail "the probe did not start"
-[ "$(head -n 1 "$work/out")" = ready ] || fail "the probe did not get ready"
+# Waits until a screenshot of the window is the picture $1 (frames come
+# asynchronously), failing with $2 when none is.
+expect_picture() {
+  local differing
+  for _ in $(seq 30); do
+    shot window
+    differing=$(differing_pixels "$work/window.png" "$1")
+    [ "$differing" = 0 ] && return
+    sleep 0.1
+  done
+  fail "$2: $differing pixels differ"
+}
 
-# The window at 1x shows the headless picture pixel for pixel, once the first
-# frame of the wait is up.
-matched=no
-for attempt in $(seq 20); do
-  shot window
-  differing=$(differing_pixels "$work/window.png" "$work/headless.png")
-  [ "$differing" = 0 ] && matched=yes && break
-  sleep 0.1
-done
-[ $matched = yes ] || fail "the window differs from the headless picture: $differing pixels"
-echo "window = headless picture after $attempt screenshot(s)"
+start_probe
+wid=$(timeout 20 xdotool search --sync --name '^window_probe$' | head -n 1)
+[ -n "$wid" ] || fail "the window did not appear"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window took no focus"
+
+# The window at 1x shows the headless picture pixel for pixel. Made larger, it
+# keeps the picture at 1x, centred on black; made small again, it is the picture.
+expect_picture "$work/headless.png" "the window differs from the headless picture"
+xdotool windowsize "$wid" 900 500
+convert -size 900x500 xc:black "$work/headless.png" -geometry +130+10 -composite \
+  "$work/letterboxed.png"
+expect_picture "$work/letterboxed.png" "the 900 x 500 window does not centre the picture at 1x"
+xdotool windowsize "$wid" 640 480
+expect_picture "$work/headless.png" "back at 640 x 480 the window differs from the headless picture"
+echo "window = headless picture, letterboxed when larger"
 
 pause_use=$(cpu_use 5)
-echo "processor use while waiting for a key: $((pause_use / 100)).$(printf %02d $((pause_use % 100))) % of a core"
-[ "$pause_use" -lt 100 ] || fail "the probe used $pause_use/100 % of a core while it waited"
+echo "processor use while waiting for a key: $(percent "$pause_use") of a core"
+[ "$pause_use" -lt 100 ] || fail "the probe used $(percent "$pause_use") of a core while it waited"
 
 # Keys as real X events. The traps take Up, Down and Enter whatever the locks say;
 # keypad Enter (extended), keypad 8 and 2 (not extended) and Shift+Enter are not
@@ -173,6 +211,19 @@ Scroll_Lock|
 F5|key 63
 EOF
 
+# Real time: a pause of 1 s (18 ticks) lasts it, unless a key ends it, and that
+# key stays queued; 60 register loads (0.42 s of emulated time) are held back to
+# about that, less the one frame the machine may run ahead.
+expect_lines "key F3" "key 61;pausing;paused"
+((elapsed_ms >= 900 && elapsed_ms <= 1600)) || fail "a pause of 1 s lasted $elapsed_ms ms"
+echo "a pause of 1 s: $elapsed_ms ms"
+expect_lines "key --delay 100 F3 F5" "key 61;pausing;paused;key 63"
+((elapsed_ms <= 600)) || fail "a key ended the pause only after $elapsed_ms ms"
+echo "a pause ended by a key: $elapsed_ms ms"
+expect_lines "key F4" "key 62;fading;faded"
+((elapsed_ms >= 330 && elapsed_ms <= 1200)) || fail "0.42 s of register loads took $elapsed_ms ms"
+echo "60 register loads: $elapsed_ms ms"
+
 # A line read: the cursor blinks in the window (an underline in the text colour at
 # row 28, column 10) and never in the machine, so the window alternates between
 # the headless picture and that picture plus the 8 x 2 underline.
@@ -199,22 +250,36 @@ done
 echo "line cursor: $with_cursor screenshots with it, $without_cursor without"
 
 reading_use=$(cpu_use 5)
-echo "processor use while reading a line: $((reading_use / 100)).$(printf %02d $((reading_use % 100))) % of a core"
-[ "$reading_use" -lt 100 ] || fail "the probe used $reading_use/100 % of a core while it read a line"
+echo "processor use while reading a line: $(percent "$reading_use") of a core"
+[ "$reading_use" -lt 100 ] || fail "the probe used $(percent "$reading_use") of a core while it read a line"
 
 xdotool type --delay 30 'Abx' </dev/null
 expect_lines "key BackSpace" ""
 xdotool type --delay 30 '1' </dev/null
 expect_lines "key Return" "line Ab1"
 
+# Alt+Enter belongs to the window (it toggles full screen, which without a
+# window manager shows nowhere) and is not delivered.
+expect_lines "key alt+Return" ""
+expect_lines "key Up" "trap 20"
+
 # Esc ends the program normally.
 expect_lines "key Escape" "key 1"
-for _ in $(seq 100); do
-  kill -0 "$probe_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$probe_pid" 2>/dev/null && fail "the probe did not end after Esc"
-wait "$probe_pid"
-status=$?
-[ "$status" -eq 0 ] || fail "the probe ended with status $status"
+wait_for_probe_end
+[ "$status" = 0 ] || fail "after Esc the probe's status is $status, not 0"
 echo "all keys arrived as they should"
+
+# Closing the window and SIGTERM both reach the program as SDL's quit event,
+# which ends it as EndProgram does.
+start_probe
+kill -TERM "$probe_pid"
+wait_for_probe_end
+[ "$status" = 0 ] || fail "after the quit event the probe's status is $status, not 0"
+echo "the quit event ends the program with status 0"
+
+# When the X server goes away the probe ends too, however Xlib chooses to end it.
+start_probe
+kill "${pids[0]}"
+wait_for_probe_end
+[ "$status" != running ] || fail "the probe kept running after the X server went away"
+echo "without its X server the probe ended (status $status)"

@@ -8,7 +8,11 @@
 //                                          a key went down: its scan code, then what was set
 //   char C                                 a character was typed (code page 437)
 //   reading / line TEXT                    F2 reads a line at row 28, column 10
+//   pausing / paused                       F3 pauses for 1 s (a key ends it early)
+//   fading / faded                         F4 loads a register 60 times (0.42 s of
+//                                          emulated drawing time), ending as it began
 // Esc ends it. The traps are the finder's: 19 Enter, 20 Up, 21 Down.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -29,6 +33,10 @@ constexpr int kEnterTrap = 19;
 constexpr int kUpTrap = 20;
 constexpr int kDownTrap = 21;
 constexpr int kF2 = 60;
+constexpr int kF3 = 61;
+constexpr int kF4 = 62;
+constexpr int kFadedRegister = 5;
+constexpr std::int64_t kFadedColor = 63 + 256 * 32 + 65536 * 8;
 
 void Report(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -40,8 +48,8 @@ std::string Described(const QueuedKey& entry) {
   const KeyPress& press = entry.press;
   std::string line = "key " + std::to_string(press.scanCode);
   const std::pair<bool, const char*> flags[] = {
-      {press.extended, " ext"}, {press.shift, " shift"},   {press.ctrl, " ctrl"},
-      {press.alt, " alt"},      {press.numLock, " num"},   {press.capsLock, " caps"},
+      {press.extended, " ext"},     {press.shift, " shift"}, {press.ctrl, " ctrl"},
+      {press.alt, " alt"},          {press.numLock, " num"}, {press.capsLock, " caps"},
       {press.scrollLock, " scroll"}};
   for (const auto& [set, name] : flags) {
     if (set) line += name;
@@ -55,8 +63,8 @@ void DrawScreen() {
   FillBox(0, 0, 639, 479, 1);
   FillBox(40, 30, 299, 209, 4);
   DrawBox(40, 30, 299, 209, 14);
-  SetPalette(5, 63 + 256 * 32 + 65536 * 8);
-  FillBox(360, 40, 600, 200, 5);
+  SetPalette(kFadedRegister, kFadedColor);
+  FillBox(360, 40, 600, 200, kFadedRegister);
   DrawLine(0, 0, 639, 479, 15);
   DrawLine(639, 0, 0, 479, 10);
   DrawCircle(480, 320, 90, 13);
@@ -74,6 +82,22 @@ void ReadOneLine() {
   Report("reading");
   Report("line " + ReadLine());
   EnableKeyTrap(kEnterTrap);
+}
+
+void PauseOneSecond() {
+  Report("pausing");
+  Pause(1);
+  Report("paused");
+}
+
+// A ramp of the red component down and back up: 60 loads that each change the register.
+void Fade() {
+  Report("fading");
+  for (int step = 1; step <= 60; ++step) {
+    const int red = 63 - (step <= 30 ? step : 60 - step);
+    SetPalette(kFadedRegister, kFadedColor - 63 + red);
+  }
+  Report("faded");
 }
 
 void Probe(const std::filesystem::path& picture) {
@@ -95,6 +119,8 @@ void Probe(const std::filesystem::path& picture) {
       if (entry->isCharacter) continue;
       if (entry->press.scanCode == scan::kEscape) EndProgram();
       if (entry->press.scanCode == kF2) ReadOneLine();
+      if (entry->press.scanCode == kF3) PauseOneSecond();
+      if (entry->press.scanCode == kF4) Fade();
     }
     for (const int trap : {kEnterTrap, kUpTrap, kDownTrap}) {
       // A remembered press makes WaitKeyTrap return at once.
