@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@ std::string EchoAfter(const std::vector<std::uint16_t>& words) {
   std::string cells;
   for (const std::uint16_t word : words) {
     const int n = static_cast<std::int16_t>(word);
-    const std::string form = (n < 0 ? "-" : " ") + std::to_string(n < 0 ? -n : n) + " ";
+    char printed[8];
+    std::snprintf(printed, sizeof printed, "%c%d ", n < 0 ? '-' : ' ', n < 0 ? -n : n);
+    const std::string form = printed;
     if (cells.size() < form.size()) cells.resize(form.size(), ' ');
     cells.replace(0, form.size(), form);
   }
