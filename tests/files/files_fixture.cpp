@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "display/failure.h"
@@ -33,11 +32,6 @@ void FilesTest::WriteFile(const std::string& name, std::string_view bytes) const
   std::ofstream out(folder_ / name, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << name;
-}
-
-std::string FilesTest::ReadWholeFile(const std::filesystem::path& path) const {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string RefusalOf(const std::function<void()>& action) {

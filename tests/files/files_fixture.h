@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/scenario.h"
+
 namespace vexa::test {
 
 class FilesTest : public ::testing::Test {
@@ -17,7 +19,6 @@ class FilesTest : public ::testing::Test {
 
   // Writes `bytes` to `name` in the working directory.
   void WriteFile(const std::string& name, std::string_view bytes) const;
-  std::string ReadWholeFile(const std::filesystem::path& path) const;
 
   std::filesystem::path folder_;  // the working directory while the test runs
 

@@ -69,7 +69,9 @@ std::vector<LineCase> LineCases() {
 std::string Shown(const std::vector<std::string>& lines) {
   std::string shown;
   for (const std::string& line : lines) {
-    shown += line.size() <= 40 ? "[" + line + "] " : "[" + std::to_string(line.size()) + " bytes] ";
+    shown += '[';
+    shown += line.size() <= 40 ? line : std::to_string(line.size()) + " bytes";
+    shown += "] ";
   }
   return shown;
 }

@@ -16,6 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The printer setting that pipes each job into `command`.
+std::string PipeTo(const std::string& command) {
+  std::string setting = "|";
+  setting += command;
+  return setting;
+}
+
 // A print program for the tests: each run records its arguments and the bytes of
 // its job in files named after its process id.
 constexpr char kRecorderScript[] =
@@ -107,7 +114,8 @@ TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {
 }
 
 TEST_F(PrinterTest, EachJobIsPipedIntoANewProcess) {
-  ConfigurePrinter(("|" + InstallScript("record") + " --copies 1").c_str());
+  const std::string setting = PipeTo(InstallScript("record") + " --copies 1");
+  ConfigurePrinter(setting.c_str());
   EndPrintJob();  // no job running: starts nothing
   EXPECT_TRUE(Recorded("job.").empty());
   PrinterLine("JOB ONE");
@@ -138,7 +146,7 @@ TEST_F(PrinterTest, TheSettingNeverReachesAShell) {
   // The program is found under its name as written, and so are its arguments.
   const std::string program = InstallScript("record;$(touch${IFS}made6)&>made7");
   const std::string words = " $(touch made1) ;touch made2 `touch made3` >made4 &&|";
-  ConfigurePrinter(("|" + program + words).c_str());
+  ConfigurePrinter(PipeTo(program + words).c_str());
   PrinterLine("$(touch made5)");
   EndPrintJob();
   EXPECT_EQ(
@@ -159,7 +167,7 @@ TEST_F(PrinterTest, RefusesAPrinterThatFails) {
   };
   const std::string killed = InstallScript("killed", "#!/bin/sh\nkill -KILL $$\n");
   const std::vector<Case> cases = {
-      {"|" + killed, "X", "cannot print: " + killed + " was ended by signal 9 (Killed)"},
+      {PipeTo(killed), "X", "cannot print: " + killed + " was ended by signal 9 (Killed)"},
       {"|false", "X", "cannot print: false exited with status 1"},
       {"|false", many, "cannot print: false exited with status 1"},
       {"|true", many, "cannot print: cannot write to true: Broken pipe"},

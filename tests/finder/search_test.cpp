@@ -2,6 +2,7 @@
 // of the data file, a missing file and a line too long for the screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ using namespace std::string_literals;
 
 // Long enough to run under the notice window, short of the toolbox.
 std::string MatchLine(int k) {
-  return "M" + std::string(k < 10 ? "0" : "") + std::to_string(k) +
-         " SWITCH TESTLINE PREFIX 555-0100 CITY OF EXAMPLE, ONE TWO THREE";
+  char number[16];
+  std::snprintf(number, sizeof number, "M%02d", k);
+  return number + " SWITCH TESTLINE PREFIX 555-0100 CITY OF EXAMPLE, ONE TWO THREE"s;
 }
 
 TEST(Listing, BottomRowTakesEveryMatchFromThe44thOn) {
@@ -54,7 +56,11 @@ TEST(Listing, BottomRowTakesEveryMatchFromThe44thOn) {
 TEST(Listing, KeepsToTheBottomRowPastAnyMatchCount) {
   // More matches than a 16-bit count holds: the last one still lands on the bottom row.
   std::string data;
-  for (int k = 1; k <= 33000; ++k) data += "L" + std::to_string(k) + "\r\n";
+  for (int k = 1; k <= 33000; ++k) {
+    data += 'L';
+    data += std::to_string(k);
+    data += "\r\n";
+  }
   std::vector<std::string> groups = SearchGroups("");
   groups.insert(groups.end(), {"{Down}", "{Enter}"});
   const ScenarioResult result = RunVexwin({.dataFile = data, .groups = groups});

@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
       EnableKeyTrap(21);
       for (;;) PrintText("trap " + std::to_string(WaitKeyTrap()), true);
     } else if (action == "commandline") {
-      PrintText("[" + CommandLine() + "]", true);
+      std::string shown = "[";
+      shown += CommandLine();
+      shown += ']';
+      PrintText(shown, true);
       EndProgram();
     } else if (action == "busy") {
       BusyCount(20000);

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -24,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::set<std::string> Keys(const nlohmann::json& json) {
   std::set<std::string> keys;
   for (const auto& [key, value] : json.items()) keys.insert(key);
@@ -44,7 +38,7 @@ std::uint32_t BigEndian(const std::string& bytes, std::size_t at) {
 // Decodes a PNG of this writer's shape (IHDR, IDAT, IEND, RGB, filter 0),
 // checking every chunk's CRC on the way.
 RgbImage DecodePng(const fs::path& file) {
-  const std::string png = Slurp(file);
+  const std::string png = ReadWholeFile(file);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1A\n", 8));
   RgbImage image;
   std::string idat;
@@ -85,7 +79,7 @@ class SnapshotTest : public MachineTest {
     folder_ = MakeTemporaryFolder("vexa-snapshot-test");
   }
   nlohmann::json Json(const char* stem) const {
-    return nlohmann::json::parse(Slurp(folder_ / (std::string(stem) + ".json")));
+    return nlohmann::json::parse(ReadWholeFile(folder_ / (std::string(stem) + ".json")));
   }
   fs::path folder_;
 };
@@ -114,7 +108,7 @@ TEST_F(SnapshotTest, GraphicsScreenHasAttributesAndNoText) {
   EXPECT_EQ(json["palette"][1], nlohmann::json({1, 2, 3}));
   EXPECT_EQ(json["palette"][14], nlohmann::json({63, 63, 21}));
 
-  const std::string attr = Slurp(folder_ / "0001.attr");
+  const std::string attr = ReadWholeFile(folder_ / "0001.attr");
   ASSERT_EQ(attr.size(), 307200u);
   EXPECT_EQ(attr.front(), 9);
   EXPECT_EQ(attr.back(), 15);

@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadWholeFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The child's environment: ours without any VEXA_* setting, then the scenario's.
 std::vector<std::string> ChildEnvironment(const Scenario& scenario, const fs::path& folder) {
   std::map<std::string, std::string> variables;
@@ -118,6 +113,11 @@ std::vector<const Snapshot*> ScenarioResult::Events(const std::string& event) co
     if (snapshot.Event() == event) found.push_back(&snapshot);
   }
   return found;
+}
+
+std::string ReadWholeFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 ScenarioResult RunScenario(const Scenario& scenario) {

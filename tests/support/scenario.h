@@ -53,6 +53,9 @@ struct ScenarioResult {
 
 ScenarioResult RunScenario(const Scenario& scenario);
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& file);
+
 // A fresh empty folder under the system's temporary folder, removed by nobody:
 // CTest runs are short-lived and the folders are small.
 std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
