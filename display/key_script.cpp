@@ -189,13 +189,12 @@ KeyScript ParseKeyScript(std::string_view script) {
   std::size_t at = 0;
   while (at < script.size()) {
     const char c = script[at];
-    // "{{" and "}}" type the brace itself.
-    if ((c == '{' || c == '}') && at + 1 < script.size() && script[at + 1] == c) {
+    // "{{" types the brace itself; a lone "}" is an ordinary character.
+    if (c == '{' && at + 1 < script.size() && script[at + 1] == '{') {
       parsed.groups.back().push_back(TypedCharacter(c));
       at += 2;
       continue;
     }
-    if (c == '}') RefuseToken("}", at);
     if (c != '{') {
       if (!Printable(c)) RefuseToken(script.substr(at, 1), at);
       parsed.groups.back().push_back(TypedCharacter(c));

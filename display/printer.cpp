@@ -24,6 +24,8 @@ extern char** environ;
 namespace vexa {
 namespace {
 
+// Printer lines are sent in writes of about this size at most.
+constexpr std::size_t kWritePieceBytes = 64 * 1024;
 constexpr std::size_t kPrinterColumns = 80;
 
 struct Printer {
@@ -176,13 +178,18 @@ void PrinterLine(std::string_view text) {
     }
   }
   // Text wider than the paper continues on further lines; empty text still feeds one.
+  // A long text goes out in pieces, so printing it takes no copy of the whole.
   std::string lines;
   std::size_t start = 0;
   do {
     lines.append(text.substr(start, kPrinterColumns)).append("\r\n");
     start += kPrinterColumns;
+    if (lines.size() >= kWritePieceBytes) {
+      WriteAll(printer, lines);
+      lines.clear();
+    }
   } while (start < text.size());
-  WriteAll(printer, lines);
+  if (!lines.empty()) WriteAll(printer, lines);
 }
 
 }  // namespace vexa

@@ -118,11 +118,10 @@ void EndingStep(RunEnd& end, Step step) {
   }
 }
 
-// The closing text screen for the terminal: rows up to the last non-blank one,
-// without trailing blanks.
+// The closing text screen for the terminal: its non-blank rows, each without its
+// trailing blanks.
 std::string TextScreenForTerminal(const TextScreen& screen) {
   std::string out;
-  std::size_t keep = 0;
   for (int row = 0; row < kTextRows; ++row) {
     std::string line;
     std::size_t lineKeep = 0;
@@ -131,11 +130,10 @@ std::string TextScreenForTerminal(const TextScreen& screen) {
       AppendUtf8(line, c);
       if (c != U' ') lineKeep = line.size();
     }
+    if (lineKeep == 0) continue;
     line.resize(lineKeep);
     out += line + '\n';
-    if (lineKeep > 0) keep = out.size();
   }
-  out.resize(keep);
   return out;
 }
 

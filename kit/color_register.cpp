@@ -1,11 +1,22 @@
 #include "kit/color_register.h"
 
+#include <string>
+
+#include "display/failure.h"
 #include "display/services.h"
 
 namespace vexa {
 
+// Packs the components into the value SetPalette takes. A component outside 0..63 is
+// refused here: packed, it would spill into its neighbour and load a wrong colour.
 void SetColorRegister(const std::int16_t& attribute, const std::int16_t& red,
                       const std::int16_t& green, const std::int16_t& blue) {
+  for (const std::int16_t component : {red, green, blue}) {
+    if (component < 0 || component > 63) {
+      Refuse("SetColorRegister: colour component " + std::to_string(component) +
+             " is outside 0 to 63");
+    }
+  }
   const std::int32_t value = std::int32_t{blue} * 65536 + std::int32_t{green} * 256 + red;
   SetPalette(attribute, value);
 }

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     if (action == "echo") {
       PrintText("Name? ", false);
       const std::string name = ReadLine();
+      LocateCursor(4, 3);  // rows 2 and 3 stay blank
       PrintText("Hello " + name, true);
       EndProgram();
     } else if (action == "graphics") {

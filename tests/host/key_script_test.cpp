@@ -34,7 +34,7 @@ TEST(KeyScriptTest, EachTokenIsOneStrokeOfAUsKeyboard) {
       {"~", 41, false, true, false, false, '~'},
       {"\\", 43, false, false, false, false, '\\'},
       {"{{", 26, false, true, false, false, '{'},
-      {"}}", 27, false, true, false, false, '}'},
+      {"}", 27, false, true, false, false, '}'},
       {"{Enter}", 28, false, false, false, false, 0},
       {"{enter}", 28, false, false, false, false, 0},
       {"{KpEnter}", 28, true, false, false, false, 0},
@@ -84,7 +84,7 @@ TEST(KeyScriptTest, PrintableAsciiAllTypesItself) {
   std::string all;
   for (char c = ' '; c <= '~'; ++c) {
     all += c;
-    if (c == '{' || c == '}') all += c;
+    if (c == '{') all += c;
   }
   const KeyScript script = ParseKeyScript(all);
   ASSERT_EQ(script.groups.size(), 1u);
@@ -136,7 +136,6 @@ TEST(KeyScriptTest, MalformedScriptsAreRefusedNamingTokenAndPosition) {
       {"{}", "bad key script token \"{}\" at position 1"},
       {"ab{Enter", "bad key script token \"{Enter\" at position 3"},
       {"{", "bad key script token \"{\" at position 1"},
-      {"a}b", "bad key script token \"}\" at position 2"},
       {"x\ty", "bad key script token \"\\x09\" at position 2"},
       {"\xC3\xA9", "bad key script token \"\\xC3\" at position 1"},
       {std::string("a\0b", 3), "bad key script token \"\\x00\" at position 2"},

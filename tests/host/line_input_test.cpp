@@ -32,7 +32,7 @@ const EditCase kEditCases[] = {
     {"{Kp8}x{Kp2}{Enter}", "x"},
     {"{NumLock}1{Kp8}{Kp2}{Enter}", "182"},
     {"{Shift+a}{Ctrl+b}{Alt+c}d{Enter}", "Ad"},
-    {"a{{b}} ~{Enter}", "a{b} ~"},
+    {"a{{b} ~{Enter}", "a{b} ~"},
     {"{Enter}", ""},
 };
 

@@ -23,14 +23,16 @@ ScenarioResult RunProbe(std::vector<std::string> arguments, const std::string& k
 TEST(RunnerTest, NormalEndLeavesTheTextScreenOnStandardOutput) {
   const ScenarioResult result = RunProbe({"echo"}, "{wait}Ann{Enter}");
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.standardOutput, "Name? Ann\nHello Ann\n");
+  // The non-blank rows only, each without its trailing blanks.
+  EXPECT_EQ(result.standardOutput, "Name? Ann\n  Hello Ann\n");
   EXPECT_EQ(result.standardError, "");
   ASSERT_EQ(result.snapshots.size(), 2u);
   EXPECT_EQ(result.snapshots[0].Event(), "readline");
   EXPECT_EQ(result.snapshots[0].TextRow(1), "Name? " + std::string(74, ' '));
   EXPECT_EQ(result.Last().Event(), "exit");
   EXPECT_EQ(result.Last().info.at("exit_status"), 0);
-  EXPECT_EQ(result.Last().TextRow(2), "Hello Ann" + std::string(71, ' '));
+  EXPECT_EQ(result.Last().TextRow(2), std::string(80, ' '));
+  EXPECT_EQ(result.Last().TextRow(4), "  Hello Ann" + std::string(69, ' '));
 }
 
 TEST(RunnerTest, GraphicsEndIsSnapshotAsLeftThenTheTextScreenComesBack) {

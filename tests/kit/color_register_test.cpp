@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "display/failure.h"
 #include "display/machine.h"
 #include "tests/kit/kit_fixture.h"
 
@@ -38,6 +39,19 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorRegisterTest,
                                            RegisterCase{15, 0, 0, 0}, RegisterCase{0, 63, 63, 63},
                                            RegisterCase{6, 42, 42, 42}, RegisterCase{9, 1, 2, 3},
                                            RegisterCase{14, 0, 63, 0}));
+
+// Packed, a component of 64 or more would spill into the next one (300 red would
+// load red 44 and green 1), and a negative one would borrow from it: both are refused,
+// and no register changes.
+TEST_F(KitTest, SetColorRegisterRefusesComponentsOutside0To63) {
+  const RegisterCase refused[] = {{1, 300, 0, 0}, {1, -256, 2, 0}, {2, 0, 64, 0}, {3, 0, 0, -1}};
+  for (const RegisterCase& c : refused) {
+    const auto before = TheMachine().registers;
+    EXPECT_THROW(SetColorRegister(c.attribute, c.red, c.green, c.blue), Refusal)
+        << c.red << "," << c.green << "," << c.blue;
+    EXPECT_EQ(TheMachine().registers, before);
+  }
+}
 
 }  // namespace
 }  // namespace vexa::test
