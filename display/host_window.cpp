@@ -174,17 +174,18 @@ class WindowHost final : public Host {
   // The screen must be up to date when the program starts waiting.
   void BeginWait(WaitKind, int) override { Present(); }
 
+  // Sleeps first and shows the frame after, so the frame shows the screen as the
+  // step that took the time left it: a white beam held by a busy count is seen.
   void Pace() override {
     std::int64_t& clock = TheMachine().clock.units;
-    const auto now = RealClock::now();
-    const std::int64_t real = RealUnits(now);
+    const std::int64_t real = RealUnits(RealClock::now());
     // Drawing that took longer than its emulated cost banks no time to race through later.
     clock = std::max(clock, real - kFrameUnits);
-    const bool frameDue = now - lastPresent_ >= kFrameInterval;
-    if (frameDue) Present();
     if (clock > real + kFrameUnits) {
       SleepUntil(RealTimeOf(clock - kFrameUnits), /*endOnInput=*/false);
-    } else if (frameDue) {
+    }
+    if (RealClock::now() - lastPresent_ >= kFrameInterval) {
+      Present();
       HandlePendingEvents();
     }
   }
