@@ -224,6 +224,27 @@ expect_lines "key F4" "key 62;fading;faded"
 ((elapsed_ms >= 330 && elapsed_ms <= 1200)) || fail "0.42 s of register loads took $elapsed_ms ms"
 echo "60 register loads: $elapsed_ms ms"
 
+# Paced drawing is shown as it stands after each pacing sleep: a white beam that a
+# busy count holds on the screen is seen in the frames, though it is drawn over
+# again straight after (x 100-400 of row 460, at 1x in the window).
+expect_lines "key F6" "key 64;beaming"
+beam_frames=0
+for _ in $(seq 4); do
+  shot beaming
+  white=$(convert "$work/beaming.png" -crop 301x1+100+460 +repage -fill black +opaque white \
+    -format '%[fx:round(mean*w*h)]' info:)
+  [ "$white" -gt 0 ] && beam_frames=$((beam_frames + 1))
+  sleep 0.1
+done
+for _ in $(seq 100); do
+  [ "$(tail -n 1 "$work/out")" = beamed ] && break
+  sleep 0.05
+done
+[ "$(tail -n 1 "$work/out")" = beamed ] || fail "the beams did not end"
+[ $beam_frames -ge 3 ] || fail "the white beam was on only $beam_frames of 4 screenshots"
+echo "white beam: on $beam_frames of 4 screenshots"
+expect_picture "$work/headless.png" "after the beams the window is not the headless picture"
+
 # A line read: the cursor blinks in the window (an underline in the text colour at
 # row 28, column 10) and never in the machine, so the window alternates between
 # the headless picture and that picture plus the 8 x 2 underline.

@@ -11,6 +11,9 @@
 //   pausing / paused                       F3 pauses for 1 s (a key ends it early)
 //   fading / faded                         F4 loads a register 60 times (0.42 s of
 //                                          emulated drawing time), ending as it began
+//   beaming / beamed                       F6 flashes a white beam 1000 times, each held
+//                                          by a busy count and then drawn over again
+//                                          (1.8 s of emulated time), ending as it began
 // Esc ends it. The traps are the finder's: 19 Enter, 20 Up, 21 Down.
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "display/emulated_time.h"
 #include "display/keyboard.h"
 #include "display/machine.h"
 #include "display/png_writer.h"
@@ -35,6 +39,7 @@ constexpr int kDownTrap = 21;
 constexpr int kF2 = 60;
 constexpr int kF3 = 61;
 constexpr int kF4 = 62;
+constexpr int kF6 = 64;
 constexpr int kFadedRegister = 5;
 constexpr std::int64_t kFadedColor = 63 + 256 * 32 + 65536 * 8;
 
@@ -100,6 +105,19 @@ void Fade() {
   Report("faded");
 }
 
+// A white line on a stretch of the background, shown while a busy count holds it
+// and then drawn in the background colour again, as a demo's beam is: a frame
+// shown after the pacing sleep shows the beam.
+void Beam() {
+  Report("beaming");
+  for (int beam = 0; beam < 1000; ++beam) {
+    DrawLine(100, 460, 400, 460, 15);
+    BusyCount(100);
+    DrawLine(100, 460, 400, 460, 1);
+  }
+  Report("beamed");
+}
+
 void Probe(const std::filesystem::path& picture) {
   DrawScreen();
   RgbImage image;
@@ -121,6 +139,7 @@ void Probe(const std::filesystem::path& picture) {
       if (entry->press.scanCode == kF2) ReadOneLine();
       if (entry->press.scanCode == kF3) PauseOneSecond();
       if (entry->press.scanCode == kF4) Fade();
+      if (entry->press.scanCode == kF6) Beam();
     }
     for (const int trap : {kEnterTrap, kUpTrap, kDownTrap}) {
       // A remembered press makes WaitKeyTrap return at once.
