@@ -15,7 +15,9 @@ inline constexpr std::int64_t kUnitsPerTick = 65536 * kUnitsPerTimerCycle;
 inline constexpr std::int64_t kUnitsPerSecond = kTimerHz * kUnitsPerTimerCycle;
 inline constexpr std::int64_t kNoDeadline = INT64_MAX;
 
-constexpr std::int64_t TicksFromUnits(std::int64_t units) { return units / kUnitsPerTick; }
+constexpr std::int64_t TicksFromUnits(std::int64_t units) {
+  return units / kUnitsPerTick;
+}
 
 // Ticks a Pause of n seconds waits: 18 n + round(n / 5).
 int PauseTicks(int seconds);

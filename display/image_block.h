@@ -13,6 +13,8 @@ struct ImageBlock {
 };
 
 // Words an image block of this size needs: 2 + 2 * height * ceil(width / 8).
-constexpr int ImageWordCount(int width, int height) { return 2 + 2 * height * ((width + 7) / 8); }
+constexpr int ImageWordCount(int width, int height) {
+  return 2 + 2 * height * ((width + 7) / 8);
+}
 
 }  // namespace vexa

@@ -105,8 +105,9 @@ struct Machine {
   std::array<Color, kColorRegisterCount> registers{};
   Keyboard keyboard;
   Clock clock;
-  bool readingLine = false;  // a line is being read: the presentation shows a cursor at the text cursor
-  std::string commandLine;   // the raw command tail, as the runner built it from the arguments
+  bool readingLine =
+      false;  // a line is being read: the presentation shows a cursor at the text cursor
+  std::string commandLine;  // the raw command tail, as the runner built it from the arguments
 };
 
 // The one machine of this process.

@@ -6,18 +6,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace vexa::test {
 
 struct Snapshot {
-  nlohmann::json info;                  // the NNNN.json
-  std::vector<std::uint8_t> attributes; // the NNNN.attr (graphics mode), else empty
-  std::filesystem::path png;            // the NNNN.png
+  nlohmann::json info;                   // the NNNN.json
+  std::vector<std::uint8_t> attributes;  // the NNNN.attr (graphics mode), else empty
+  std::filesystem::path png;             // the NNNN.png
 
   std::string Event() const { return info.at("event").get<std::string>(); }
   bool Graphics() const { return info.at("mode").get<std::string>() == "graphics"; }
@@ -28,7 +27,7 @@ struct Snapshot {
 };
 
 struct Scenario {
-  std::filesystem::path program;           // the binary
+  std::filesystem::path program;  // the binary
   std::vector<std::string> arguments;
   std::string keys;                        // VEXA_KEYS
   std::filesystem::path workingDirectory;  // empty: a fresh temporary folder
@@ -43,8 +42,8 @@ struct ScenarioResult {
   std::string standardOutput;
   std::string standardError;
   std::vector<Snapshot> snapshots;
-  std::string printed;              // bytes the printer file received
-  std::filesystem::path folder;     // the run's temporary folder (snapshots below it)
+  std::string printed;           // bytes the printer file received
+  std::filesystem::path folder;  // the run's temporary folder (snapshots below it)
 
   const Snapshot& Last() const { return snapshots.back(); }
   // The snapshots of one event kind, in order.
