@@ -99,12 +99,21 @@ void WatchProcessExit() {
 
 // SDL's video, set up first and quit last. Where there is no display SDL falls
 // back to drivers that show nothing; those count only when SDL_VIDEODRIVER names them.
+// Without a Wayland display SDL is not sent looking for one: the Wayland library
+// would complain on standard error beside our one line.
 class SdlVideo {
  public:
   SdlVideo() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) RefuseWindow();
+    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driverChosen && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      if (!driverChosen && SDL_getenv("DISPLAY") == nullptr) RefuseWindow("no display found");
+      RefuseWindow();
+    }
     const std::string_view driver = SDL_GetCurrentVideoDriver();
-    if (SDL_getenv("SDL_VIDEODRIVER") == nullptr && (driver == "offscreen" || driver == "dummy")) {
+    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
       SDL_Quit();
       RefuseWindow("no display found");
     }

@@ -7,10 +7,9 @@ probe=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# A session's runtime folder, as a login without a display has one (without it the
-# Wayland client library complains on its own line).
-mkdir -m 700 "$work/runtime"
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VEXA_VIDEO XDG_RUNTIME_DIR="$work/runtime" \
+# Also without a session's runtime folder, where a display library that went looking
+# would complain on a line of its own.
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u VEXA_VIDEO -u XDG_RUNTIME_DIR \
   "$probe" "$work/picture.png" >"$work/out" 2>"$work/err"
 status=$?
 
