@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "display/emulated_time.h"
-#include "display/machine.h"
-#include "display/render.h"
-#include "display/services.h"
+#include "machine/emulated_time.h"
+#include "machine/machine.h"
+#include "machine/render.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

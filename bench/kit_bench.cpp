@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "display/emulated_time.h"
-#include "display/machine.h"
-#include "display/services.h"
 #include "kit/glyph_table.h"
 #include "kit/glyph_text.h"
 #include "kit/window.h"
+#include "machine/emulated_time.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

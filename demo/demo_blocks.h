@@ -2,7 +2,7 @@
 // panel. All are allocated at start-up and live for the whole run.
 #pragma once
 
-#include "display/image_block.h"
+#include "machine/services.h"
 
 namespace vexa::demo {
 

@@ -6,10 +6,10 @@
 #include "demo/demo.h"
 #include "demo/demo_blocks.h"
 #include "demo/panel_shade.h"
-#include "display/services.h"
 #include "kit/asset_table.h"
 #include "kit/color_register.h"
 #include "kit/glyph_table.h"
+#include "machine/services.h"
 
 namespace vexa::demo {
 namespace {

@@ -8,9 +8,8 @@
 #include "demo/demo.h"
 #include "demo/panel_shade.h"
 #include "demo/texts.h"
-#include "display/emulated_time.h"
-#include "display/services.h"
 #include "kit/glyph_table.h"
+#include "machine/services.h"
 
 namespace vexa::demo {
 namespace {

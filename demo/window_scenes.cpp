@@ -9,8 +9,8 @@
 #include "demo/demo_blocks.h"
 #include "demo/demo_window.h"
 #include "demo/texts.h"
-#include "display/services.h"
 #include "kit/popup_menu.h"
+#include "machine/services.h"
 
 namespace vexa::demo {
 namespace {

@@ -4,9 +4,8 @@
 #include "demo/demo.h"
 #include "demo/demo_window.h"
 #include "demo/texts.h"
-#include "display/rounding.h"
-#include "display/services.h"
 #include "kit/color_register.h"
+#include "machine/services.h"
 
 namespace vexa::demo {
 namespace {

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "display/services.h"
 #include "finder/command_keys.h"
 #include "finder/finder_rules.h"
 #include "finder/finder_state.h"
 #include "finder/steps.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "display/image_block.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 

@@ -1,7 +1,7 @@
 #include "finder/screen_save.h"
 
-#include "display/services.h"
 #include "finder/finder_state.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 

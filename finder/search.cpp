@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "display/services.h"
 #include "finder/finder_rules.h"
 #include "finder/finder_state.h"
 #include "finder/lettering.h"
 #include "finder/screen_save.h"
 #include "finder/steps.h"
 #include "kit/window.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 namespace {

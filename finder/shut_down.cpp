@@ -1,9 +1,9 @@
 // The closing screen: back on the text screen, the banner of the loading screen
 // and a list of clean-up messages while the large image blocks are given back.
-#include "display/services.h"
 #include "finder/banner.h"
 #include "finder/finder_state.h"
 #include "finder/steps.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 

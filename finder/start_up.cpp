@@ -5,14 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "display/keyboard.h"
-#include "display/services.h"
 #include "finder/banner.h"
 #include "finder/command_keys.h"
 #include "finder/finder_state.h"
 #include "finder/steps.h"
 #include "kit/asset_table.h"
 #include "kit/glyph_table.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 namespace {

@@ -5,14 +5,13 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/image_block.h"
-#include "display/services.h"
 #include "finder/finder_rules.h"
 #include "finder/finder_state.h"
 #include "finder/steps.h"
 #include "kit/asset_table.h"
 #include "kit/color_register.h"
 #include "kit/glyph_text.h"
+#include "machine/services.h"
 
 namespace vexa::finder {
 namespace {

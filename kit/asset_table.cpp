@@ -6,8 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "display/failure.h"
-#include "display/services.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display/image_block.h"
+#include "machine/services.h"
 
 namespace vexa {
 

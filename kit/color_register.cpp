@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "display/failure.h"
-#include "display/services.h"
+#include "machine/services.h"
 
 namespace vexa {
 

@@ -2,7 +2,7 @@
 // from its asset tables and reached by character.
 #pragma once
 
-#include "display/image_block.h"
+#include "machine/services.h"
 
 namespace vexa {
 

@@ -4,9 +4,9 @@
 
 #include <cstddef>
 
-#include "display/services.h"
 #include "kit/color_register.h"
 #include "kit/glyph_table.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

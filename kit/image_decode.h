@@ -1,7 +1,7 @@
 // Reading pixels out of an image block.
 #pragma once
 
-#include "display/image_block.h"
+#include "machine/services.h"
 
 namespace vexa {
 

@@ -1,8 +1,7 @@
 // A stack of raised bars at a pitch of 22 rows: the body of the pop-up menu.
 #include "kit/menu_bars.h"
 
-#include "display/rounding.h"
-#include "display/services.h"
+#include "machine/services.h"
 
 namespace vexa {
 

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "display/rounding.h"
-#include "display/services.h"
 #include "kit/color_register.h"
 #include "kit/glyph_table.h"
 #include "kit/menu_bars.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

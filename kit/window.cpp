@@ -3,8 +3,7 @@
 // display unrounded (it rounds each line's ends); colours are rounded here.
 #include "kit/window.h"
 
-#include "display/rounding.h"
-#include "display/services.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

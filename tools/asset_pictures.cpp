@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "assets/asset_tables.h"
-#include "display/failure.h"
-#include "display/png_writer.h"
-#include "display/render.h"
-#include "display/services.h"
+#include "host/headless/png_writer.h"
 #include "kit/asset_table.h"
 #include "kit/color_register.h"
 #include "kit/image_decode.h"
+#include "machine/failure.h"
+#include "machine/render.h"
+#include "machine/services.h"
 
 namespace vexa {
 namespace {

@@ -10,7 +10,7 @@
 #include <exception>
 #include <string_view>
 
-#include "display/services.h"
+#include "machine/services.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

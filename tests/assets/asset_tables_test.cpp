@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "display/image_block.h"
 #include "kit/asset_table.h"
 #include "kit/image_decode.h"
+#include "machine/image_block.h"
 #include "tests/support/glyph_designs.h"
 
 namespace vexa {

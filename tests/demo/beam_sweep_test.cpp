@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "demo/title_lettering.h"
-#include "display/emulated_time.h"
-#include "display/machine.h"
-#include "display/services.h"
+#include "machine/emulated_time.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 
 namespace vexa::test {
 namespace {

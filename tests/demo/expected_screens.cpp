@@ -4,14 +4,14 @@
 
 #include "assets/asset_tables.h"
 #include "demo/texts.h"
-#include "display/emulated_time.h"
-#include "display/image_block.h"
-#include "display/machine.h"
-#include "display/services.h"
 #include "kit/asset_table.h"
 #include "kit/glyph_table.h"
 #include "kit/popup_menu.h"
 #include "kit/window.h"
+#include "machine/emulated_time.h"
+#include "machine/image_block.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 
 namespace vexa::test {
 namespace {

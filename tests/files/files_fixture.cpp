@@ -5,8 +5,8 @@
 #include <fstream>
 #include <vector>
 
-#include "display/failure.h"
-#include "display/services.h"
+#include "machine/failure.h"
+#include "machine/services.h"
 
 namespace vexa::test {
 

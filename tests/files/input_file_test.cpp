@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "display/services.h"
+#include "machine/services.h"
 #include "tests/files/files_fixture.h"
 
 namespace vexa::test {

@@ -1,4 +1,4 @@
-#include "display/printer.h"
+#include "machine/printer.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "display/services.h"
+#include "machine/services.h"
 #include "tests/files/files_fixture.h"
 
 namespace vexa::test {

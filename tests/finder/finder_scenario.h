@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "display/image_block.h"
+#include "machine/image_block.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::finder_test {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "display/machine.h"
-#include "display/services.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 #include "tests/finder/finder_scenario.h"
 
 namespace vexa::finder_test {

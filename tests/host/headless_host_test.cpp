@@ -1,9 +1,10 @@
 // The headless host: when scripted keys arrive, with which lock state, and how a
 // wait that can never end is reported.
+#include "host/headless/headless_host.h"
+
 #include <gtest/gtest.h>
 
-#include "display/host_headless.h"
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 #include "tests/host/machine_fixture.h"
 
 namespace vexa::test {

@@ -2,9 +2,9 @@
 // tests: its first argument picks what it does.
 #include <string>
 
-#include "display/emulated_time.h"
-#include "display/run_program.h"
-#include "display/services.h"
+#include "host/run_program.h"
+#include "machine/emulated_time.h"
+#include "machine/services.h"
 
 int main(int argc, char** argv) {
   const std::string action = argc > 1 ? argv[1] : "";

@@ -1,13 +1,13 @@
 // The key script: what each token presses and types, how groups split, and the
 // messages for malformed scripts.
-#include "display/key_script.h"
+#include "host/key_script.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "display/failure.h"
-#include "display/keyboard.h"
+#include "machine/failure.h"
+#include "machine/keyboard.h"
 
 namespace vexa::test {
 namespace {

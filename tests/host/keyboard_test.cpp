@@ -1,12 +1,12 @@
 // Key traps: which keys they match in every lock state, what they remember, and
 // what WaitKeyTrap hands out and throws away.
-#include "display/keyboard.h"
+#include "machine/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "display/services.h"
+#include "machine/services.h"
 #include "tests/host/machine_fixture.h"
 
 namespace vexa::test {

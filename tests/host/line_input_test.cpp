@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "display/services.h"
+#include "machine/services.h"
 #include "tests/host/machine_fixture.h"
 
 namespace vexa::test {

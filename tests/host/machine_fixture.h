@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "display/emulated_time.h"
-#include "display/failure.h"
-#include "display/host.h"
-#include "display/host_headless.h"
-#include "display/key_script.h"
-#include "display/keyboard.h"
-#include "display/machine.h"
+#include "host/headless/headless_host.h"
+#include "host/key_script.h"
+#include "machine/emulated_time.h"
+#include "machine/failure.h"
+#include "machine/host_link.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
 
 namespace vexa::test {
 

@@ -1,8 +1,8 @@
 // Pause: how long it lasts, and which keys end it.
 #include <gtest/gtest.h>
 
-#include "display/keyboard.h"
-#include "display/services.h"
+#include "machine/keyboard.h"
+#include "machine/services.h"
 #include "tests/host/machine_fixture.h"
 
 namespace vexa::test {

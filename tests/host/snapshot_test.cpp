@@ -1,5 +1,5 @@
 // Snapshot files and the PNG writer, read back the way a test or a person would.
-#include "display/snapshot.h"
+#include "host/headless/snapshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "display/failure.h"
-#include "display/host_headless.h"
-#include "display/png_writer.h"
+#include "host/headless/headless_host.h"
+#include "host/headless/png_writer.h"
+#include "machine/failure.h"
 #include "tests/host/machine_fixture.h"
 #include "tests/support/scenario.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "display/failure.h"
-#include "display/services.h"
+#include "machine/failure.h"
+#include "machine/services.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace vexa::test {

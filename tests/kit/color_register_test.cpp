@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "display/failure.h"
-#include "display/machine.h"
+#include "machine/failure.h"
+#include "machine/machine.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace vexa::test {

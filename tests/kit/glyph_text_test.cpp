@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "display/failure.h"
-#include "display/machine.h"
-#include "display/render.h"
+#include "machine/failure.h"
+#include "machine/machine.h"
+#include "machine/render.h"
 #include "tests/kit/kit_fixture.h"
 #include "tests/kit/screen_model.h"
 

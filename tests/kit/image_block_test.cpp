@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/failure.h"
-#include "display/machine.h"
-#include "display/services.h"
 #include "kit/image_decode.h"
+#include "machine/failure.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 #include "tests/kit/kit_fixture.h"
 
 namespace vexa::test {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "display/emulated_time.h"
-#include "display/machine.h"
-#include "display/services.h"
 #include "kit/glyph_table.h"
+#include "machine/emulated_time.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 #include "tests/support/glyph_designs.h"
 
 namespace vexa::test {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "display/image_block.h"
+#include "machine/image_block.h"
 
 namespace vexa::test {
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "display/machine.h"
-#include "display/services.h"
 #include "kit/menu_bars.h"
 #include "kit/popup_menu.h"
+#include "machine/machine.h"
+#include "machine/services.h"
 #include "tests/kit/kit_fixture.h"
 #include "tests/kit/screen_model.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/machine.h"
+#include "machine/machine.h"
 
 namespace vexa::test {
 

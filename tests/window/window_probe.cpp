@@ -21,13 +21,13 @@
 #include <string>
 #include <utility>
 
-#include "display/emulated_time.h"
-#include "display/keyboard.h"
-#include "display/machine.h"
-#include "display/png_writer.h"
-#include "display/render.h"
-#include "display/run_program.h"
-#include "display/services.h"
+#include "host/headless/png_writer.h"
+#include "host/run_program.h"
+#include "machine/emulated_time.h"
+#include "machine/keyboard.h"
+#include "machine/machine.h"
+#include "machine/render.h"
+#include "machine/services.h"
 
 namespace {
 

@@ -1,0 +1,109 @@
+// The headless host. Time is the machine clock alone: drawing has already charged
+// it, and a wait with a deadline simply moves it there. Keys come from the script,
+// one group at the start of each wait; snapshots are taken as each wait begins.
+#include "host/headless/headless_host.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "host/headless/snapshot.h"
+#include "host/host.h"
+
+namespace vexa {
+namespace {
+
+const char* EventName(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::kPause:
+      return "pause";
+    case WaitKind::kReadLine:
+      return "readline";
+    case WaitKind::kWaitKeyTrap:
+      return "waitkeytrap";
+  }
+  return "";
+}
+
+const char* EventName(EndKind kind) {
+  switch (kind) {
+    case EndKind::kExit:
+      return "exit";
+    case EndKind::kFailure:
+      return "failure";
+    case EndKind::kExhausted:
+      return "exhausted";
+  }
+  return "";
+}
+
+class HeadlessHost : public Host {
+ public:
+  explicit HeadlessHost(HeadlessSettings settings) : settings_(std::move(settings)) {
+    // Group 0 is typed ahead: it is in the keyboard before the program's first operation.
+    PressNextGroup();
+  }
+
+  void BeginWait(WaitKind kind, int seconds) override {
+    if (settings_.snapshotFolder) {
+      WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind),
+                    kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
+                    std::nullopt);
+    }
+    PressNextGroup();
+  }
+
+  void Pace() override {}
+
+  void WaitUntil(std::int64_t deadline) override {
+    // Every scripted key arrives as a wait begins, so a wait without a deadline
+    // that still blocks can never end.
+    if (deadline == kNoDeadline) throw ScriptExhausted{};
+    AdvanceClockTo(deadline);
+  }
+
+  void Finish(EndKind kind, int status) override {
+    if (settings_.snapshotFolder) {
+      WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind), std::nullopt,
+                    status);
+    }
+  }
+
+ private:
+  void PressNextGroup() {
+    if (nextGroup_ >= settings_.keys.groups.size()) return;
+    for (const ScriptedStroke& stroke : settings_.keys.groups[nextGroup_]) Press(stroke);
+    ++nextGroup_;
+  }
+
+  void Press(const ScriptedStroke& stroke) {
+    numLock_ ^= stroke.togglesNumLock;
+    capsLock_ ^= stroke.togglesCapsLock;
+    scrollLock_ ^= stroke.togglesScrollLock;
+    if (stroke.togglesNumLock || stroke.togglesCapsLock || stroke.togglesScrollLock) return;
+
+    KeyPress press = stroke.press;
+    press.numLock = numLock_;
+    press.capsLock = capsLock_;
+    press.scrollLock = scrollLock_;
+    DeliverKey(press);
+    if (stroke.character != 0 && (numLock_ || !stroke.characterNeedsNumLock)) {
+      DeliverCharacter(stroke.character);
+    }
+  }
+
+  HeadlessSettings settings_;
+  std::size_t nextGroup_ = 0;
+  int snapshotCount_ = 0;
+  bool numLock_ = false;
+  bool capsLock_ = false;
+  bool scrollLock_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> MakeHeadlessHost(HeadlessSettings settings) {
+  return std::make_unique<HeadlessHost>(std::move(settings));
+}
+
+}  // namespace vexa

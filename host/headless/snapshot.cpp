@@ -1,0 +1,103 @@
+// Snapshot files. The JSON is written by hand: its shape is fixed and small.
+#include "host/headless/snapshot.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "host/headless/png_writer.h"
+#include "host/host.h"
+#include "machine/cp437.h"
+#include "machine/services.h"
+
+namespace vexa {
+namespace {
+
+void AppendJsonString(std::string& json, const std::string& utf8) {
+  json += '"';
+  for (const char c : utf8) {
+    if (c == '"' || c == '\\') {
+      json += '\\';
+      json += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+      json += escaped;
+    } else {
+      json += c;
+    }
+  }
+  json += '"';
+}
+
+std::string TextRowUtf8(const TextScreen& screen, int row) {
+  std::string utf8;
+  for (int column = 0; column < kTextColumns; ++column) {
+    AppendUtf8(utf8, UnicodeFromCp437(screen.cells[row * kTextColumns + column].character));
+  }
+  return utf8;
+}
+
+std::string SnapshotJson(const Machine& machine, const char* event, std::optional<int> seconds,
+                         std::optional<int> exitStatus) {
+  const bool graphics = machine.mode == ScreenMode::kGraphics;
+  const TextCursor& cursor = graphics ? machine.graphics.cursor : machine.text.cursor;
+  const int textColor = graphics ? machine.graphics.textColor : machine.text.textColor;
+
+  std::string json = "{\"event\": ";
+  AppendJsonString(json, event);
+  if (seconds) json += ", \"seconds\": " + std::to_string(*seconds);
+  json += graphics ? ", \"mode\": \"graphics\"" : ", \"mode\": \"text\"";
+  json += ", \"palette\": [";
+  for (int n = 0; n < kColorRegisterCount; ++n) {
+    const Color& color = machine.registers[n];
+    json += (n ? ", [" : "[") + std::to_string(color.red) + ", " + std::to_string(color.green) +
+            ", " + std::to_string(color.blue) + "]";
+  }
+  json += "], \"cursor\": [" + std::to_string(cursor.row) + ", " + std::to_string(cursor.column) +
+          "], \"text_color\": " + std::to_string(textColor) +
+          ", \"ticks\": " + std::to_string(TicksFromUnits(machine.clock.units));
+  if (!graphics) {
+    json += ", \"text\": [";
+    for (int row = 0; row < kTextRows; ++row) {
+      json += row ? ",\n  " : "\n  ";
+      AppendJsonString(json, TextRowUtf8(machine.text, row));
+    }
+    json += "]";
+  }
+  if (exitStatus) json += ", \"exit_status\": " + std::to_string(*exitStatus);
+  json += "}\n";
+  return json;
+}
+
+void WriteFile(const std::filesystem::path& file, const void* data, std::size_t size) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.flush();
+  if (!out) Refuse("cannot write " + file.string() + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+void WriteSnapshot(const std::filesystem::path& folder, int number, const char* event,
+                   std::optional<int> seconds, std::optional<int> exitStatus) {
+  const Machine& machine = TheMachine();
+  char stem[16];
+  std::snprintf(stem, sizeof stem, "%04d", number);
+  const std::filesystem::path base = folder / stem;
+
+  if (machine.mode == ScreenMode::kGraphics) {
+    WriteFile(std::filesystem::path(base).replace_extension(".attr"),
+              machine.graphics.pixels.data(), machine.graphics.pixels.size());
+  }
+  RgbImage picture;
+  RenderScreen(machine, picture);
+  WritePng(std::filesystem::path(base).replace_extension(".png"), picture);
+  // The JSON comes last: once it is there, the snapshot is complete.
+  const std::string json = SnapshotJson(machine, event, seconds, exitStatus);
+  WriteFile(std::filesystem::path(base).replace_extension(".json"), json.data(), json.size());
+}
+
+}  // namespace vexa

@@ -1,0 +1,36 @@
+// The host settings of a run, the VEXA_* variables, read and checked before the
+// program starts. Where they come from is the caller's: the environment on the
+// desktop, the page's address in a browser.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "host/key_script.h"
+#include "machine/emulated_time.h"
+
+namespace vexa {
+
+enum class Video { kWindow, kHeadless };
+
+struct HostSettings {
+  Video video = Video::kWindow;                         // VEXA_VIDEO
+  Speed speed = Speed::kAuthentic;                      // VEXA_SPEED
+  KeyScript keys;                                       // VEXA_KEYS
+  std::optional<std::string> printer;                   // VEXA_PRINTER
+  std::optional<std::filesystem::path> snapshotFolder;  // VEXA_SNAPSHOTS
+};
+
+// The value of a setting by its name, nullopt when it is not set.
+using SettingLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// A setting from the process environment.
+std::optional<std::string> EnvironmentSetting(const char* name);
+
+// Reads every setting through `lookup`, an empty value counting as unset. Refuses
+// (services.h) a bad value, naming the setting and the value.
+HostSettings ReadHostSettings(const SettingLookup& lookup);
+
+}  // namespace vexa

@@ -1,0 +1,372 @@
+// The window host: the machine shown in a real SDL2 window and paced against real
+// time, with SDL's key and window events fed into it. A frame is rendered from the
+// machine only when one is shown, never per drawing call; while the program waits
+// the process sleeps on SDL's event queue.
+#include "host/window/window_host.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "host/window/window_keys.h"
+#include "machine/services.h"
+
+namespace vexa {
+namespace {
+
+using RealClock = std::chrono::steady_clock;
+
+// The machine may run ahead of real time by one 60 Hz frame, no more.
+constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
+// While the program draws, a frame is shown at most this often.
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// The line cursor is shown, then hidden, each for this long: it blinks at 2 Hz.
+constexpr auto kBlinkPhase = std::chrono::milliseconds(250);
+// The line cursor covers rows 14 and 15 of the 16-row character cell.
+constexpr int kCursorTop = 14;
+constexpr int kCursorHeight = 2;
+
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// Real time and clock units convert as whole seconds plus a remainder, so the
+// products stay inside 64 bits however long the program runs.
+std::int64_t UnitsFromRealDuration(RealClock::duration elapsed) {
+  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  return ns / kNanosecondsPerSecond * kUnitsPerSecond +
+         ns % kNanosecondsPerSecond * kUnitsPerSecond / kNanosecondsPerSecond;
+}
+
+RealClock::duration RealDurationFromUnits(std::int64_t units) {
+  const std::int64_t ns = units / kUnitsPerSecond * kNanosecondsPerSecond +
+                          units % kUnitsPerSecond * kNanosecondsPerSecond / kUnitsPerSecond;
+  return std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(ns));
+}
+
+// A wait for SDL in whole milliseconds, rounded up so that it never ends early.
+int WaitMilliseconds(RealClock::duration wait) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT32_MAX));
+}
+
+[[noreturn]] void RefuseWindow(const std::string& why) {
+  Refuse("cannot open a window: " + why + "; set VEXA_VIDEO=headless to run without one");
+}
+
+[[noreturn]] void RefuseWindow() {
+  RefuseWindow(SDL_GetError());
+}
+
+// Where the picture goes in an output of the given size, centred, the rest black:
+// the largest whole multiple of 640 x 480 that fits, or, when not even one does,
+// the largest 4:3 box. Both screens are shown in the same box.
+SDL_Rect PictureBox(int outputWidth, int outputHeight) {
+  const int scale = std::min(outputWidth / kScreenWidth, outputHeight / kScreenHeight);
+  int width = scale * kScreenWidth;
+  int height = scale * kScreenHeight;
+  if (scale == 0) {
+    width = std::min(outputWidth, outputHeight * 4 / 3);
+    height = width * 3 / 4;
+  }
+  return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+// Set by an exit handler when the process exits with the window host still in
+// place, as when Xlib ends the process because the X server went away. SDL must
+// not be called then (the connection is gone); the system takes everything back.
+bool processExiting = false;
+
+// Registers the handler that sets processExiting, once. Exit handlers run in the
+// reverse order of their registration, so it is registered after the storage of the
+// installed host exists (TheHost() makes it): it then runs before that storage
+// destroys the host.
+void WatchProcessExit() {
+  [[maybe_unused]] static const bool registered = [] {
+    TheHost();
+    return std::atexit([] { processExiting = true; }) == 0;
+  }();
+}
+
+// SDL's video, set up first and quit last. Where there is no display SDL falls
+// back to drivers that show nothing; those count only when SDL_VIDEODRIVER names them.
+// Without a Wayland display SDL is not sent looking for one: the Wayland library
+// would complain on standard error beside our one line.
+class SdlVideo {
+ public:
+  SdlVideo() {
+    const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!driverChosen && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      if (!driverChosen && SDL_getenv("DISPLAY") == nullptr) RefuseWindow("no display found");
+      RefuseWindow();
+    }
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && (driver == "offscreen" || driver == "dummy")) {
+      SDL_Quit();
+      RefuseWindow("no display found");
+    }
+  }
+  ~SdlVideo() {
+    if (!processExiting) SDL_Quit();
+  }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+struct SdlDestroy {
+  void operator()(SDL_Window* window) const {
+    if (!processExiting) SDL_DestroyWindow(window);
+  }
+  void operator()(SDL_Renderer* renderer) const {
+    if (!processExiting) SDL_DestroyRenderer(renderer);
+  }
+  void operator()(SDL_Texture* texture) const {
+    if (!processExiting) SDL_DestroyTexture(texture);
+  }
+};
+
+template <typename T>
+using SdlPointer = std::unique_ptr<T, SdlDestroy>;
+
+// The window starts as the largest whole multiple of 640 x 480 that fits the
+// usable desktop, at least 1x.
+SDL_Window* OpenWindow(const std::string& title) {
+  int scale = 1;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    scale = std::max(1, std::min(usable.w / kScreenWidth, usable.h / kScreenHeight));
+  }
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                       scale * kScreenWidth, scale * kScreenHeight, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) RefuseWindow();
+  return window;
+}
+
+// SDL's software renderer into the window's own framebuffer: the picture is small
+// enough for it on any machine, and it needs no OpenGL, which without a GPU (a
+// virtual X server, a remote desktop) falls back to a rasteriser whose every frame
+// costs milliseconds and a crowd of threads. SDL_RENDER_DRIVER and
+// SDL_FRAMEBUFFER_ACCELERATION in the environment still choose otherwise.
+SDL_Renderer* OpenRenderer(SDL_Window* window) {
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) RefuseWindow();
+  return renderer;
+}
+
+class WindowHost final : public Host {
+ public:
+  explicit WindowHost(const std::string& title)
+      : window_(OpenWindow(title)),
+        renderer_(OpenRenderer(window_.get())),
+        startTime_(RealClock::now()),
+        startUnits_(ClockUnits()) {
+    WatchProcessExit();
+    SDL_StartTextInput();
+    Present();
+  }
+
+  // The screen must be up to date when the program starts waiting.
+  void BeginWait(WaitKind, int) override { Present(); }
+
+  // Sleeps first and shows the frame after, so the frame shows the screen as the
+  // step that took the time left it: a white beam held by a busy count is seen.
+  void Pace() override {
+    const std::int64_t real = RealUnits(RealClock::now());
+    // Drawing that took longer than its emulated cost banks no time to race through later.
+    AdvanceClockTo(real - kFrameUnits);
+    const std::int64_t clock = ClockUnits();
+    if (clock > real + kFrameUnits) {
+      SleepUntil(RealTimeOf(clock - kFrameUnits), /*endOnInput=*/false);
+    }
+    if (RealClock::now() - lastPresent_ >= kFrameInterval) {
+      Present();
+      HandlePendingEvents();
+    }
+  }
+
+  void WaitUntil(std::int64_t deadline) override {
+    Present();
+    SleepUntil(deadline == kNoDeadline ? std::nullopt
+                                       : std::optional<RealClock::time_point>(RealTimeOf(deadline)),
+               /*endOnInput=*/true);
+    AdvanceClockTo(RealUnits(RealClock::now()));
+  }
+
+  void Finish(EndKind, int) override {}
+
+ private:
+  std::int64_t RealUnits(RealClock::time_point at) const {
+    return startUnits_ + UnitsFromRealDuration(at - startTime_);
+  }
+
+  RealClock::time_point RealTimeOf(std::int64_t units) const {
+    return startTime_ + RealDurationFromUnits(units - startUnits_);
+  }
+
+  // Renders the machine's screen into the texture and shows it.
+  void Present() {
+    RenderScreen(TheMachine(), frame_);
+    int textureWidth = 0;
+    int textureHeight = 0;
+    if (texture_) SDL_QueryTexture(texture_.get(), nullptr, nullptr, &textureWidth, &textureHeight);
+    if (textureWidth != frame_.width || textureHeight != frame_.height) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
+                                       SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height));
+      if (!texture_) Refuse(std::string("cannot show the screen: ") + SDL_GetError());
+    }
+    SDL_UpdateTexture(texture_.get(), nullptr, frame_.pixels.data(), frame_.width * 3);
+    lastPresent_ = RealClock::now();
+    Show();
+  }
+
+  // Shows the texture scaled into the window, with the line cursor when it is on.
+  void Show() {
+    SDL_Renderer* renderer = renderer_.get();
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+    const SDL_Rect box = PictureBox(outputWidth, outputHeight);
+    const bool wholeMultiple = box.w % frame_.width == 0 && box.h % frame_.height == 0 &&
+                               box.w / frame_.width == box.h / frame_.height;
+    SDL_SetTextureScaleMode(texture_.get(),
+                            wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture_.get(), nullptr, &box);
+    if (LineCursorOn(RealClock::now())) DrawLineCursor(box);
+    SDL_RenderPresent(renderer);
+  }
+
+  // While a line is read the cursor blinks, starting shown with every new frame.
+  bool LineCursorOn(RealClock::time_point now) const {
+    return TheMachine().readingLine && (now - lastPresent_) / kBlinkPhase % 2 == 0;
+  }
+
+  RealClock::time_point NextBlink(RealClock::time_point now) const {
+    return lastPresent_ + ((now - lastPresent_) / kBlinkPhase + 1) * kBlinkPhase;
+  }
+
+  // An underline in the text colour at the cursor's cell, scaled as the picture is.
+  void DrawLineCursor(const SDL_Rect& box) {
+    const TextCursor& cursor = CurrentCursor();
+    // 8 pixels on the graphics screen, 9 on the text screen.
+    const int cellWidth = frame_.width / kTextColumns;
+    const int left = (cursor.column - 1) * cellWidth;
+    const int top = (cursor.row - 1) * kCellHeight + kCursorTop;
+    const auto outputX = [&](int x) { return box.x + x * box.w / frame_.width; };
+    const auto outputY = [&](int y) { return box.y + y * box.h / frame_.height; };
+    const SDL_Rect underline{outputX(left), outputY(top), outputX(left + cellWidth) - outputX(left),
+                             outputY(top + kCursorHeight) - outputY(top)};
+    const Color& color = TheMachine().registers[CurrentTextColor() & 0x0F];
+    SDL_SetRenderDrawColor(renderer_.get(), Expand6To8(color.red), Expand6To8(color.green),
+                           Expand6To8(color.blue), SDL_ALPHA_OPAQUE);
+    SDL_RenderFillRect(renderer_.get(), &underline);
+  }
+
+  // Sleeps on SDL's event queue until real time reaches `until` (with none, for as
+  // long as it takes), handling events as they come. With `endOnInput` it also ends
+  // as soon as the events delivered a key or character. While a line is read it
+  // wakes at each change of the cursor's blink.
+  void SleepUntil(std::optional<RealClock::time_point> until, bool endOnInput) {
+    for (;;) {
+      const auto now = RealClock::now();
+      if (until && now >= *until) return;
+      std::optional<int> timeout;
+      if (until) timeout = WaitMilliseconds(*until - now);
+      if (TheMachine().readingLine) {
+        timeout = std::min(timeout.value_or(INT32_MAX), WaitMilliseconds(NextBlink(now) - now));
+      }
+      SDL_Event event;
+      const bool arrived =
+          timeout ? SDL_WaitEventTimeout(&event, *timeout) == 1 : SDL_WaitEvent(&event) == 1;
+      if (arrived) {
+        const bool delivered = HandleEvent(event);
+        if (HandlePendingEvents() || delivered) {
+          if (endOnInput) return;
+        }
+      } else if (TheMachine().readingLine) {
+        Show();
+      }
+    }
+  }
+
+  // Handles every event already queued; true when one delivered a key or character.
+  bool HandlePendingEvents() {
+    bool delivered = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      if (HandleEvent(event)) delivered = true;
+    }
+    return delivered;
+  }
+
+  // True when the event delivered a key or character to the machine.
+  bool HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        // The window was closed (or the process told to stop): the program ends
+        // as if it had called EndProgram.
+        throw ProgramEnd{0};
+      case SDL_KEYDOWN:
+        return HandleKeyDown(event.key);
+      case SDL_TEXTINPUT:
+        return DeliverTextInput(event.text.text);
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          Present();
+        }
+        return false;
+      default:
+        return false;
+    }
+  }
+
+  // Key repeats count as keys going down, as the PC's typematic made them.
+  // Alt+Enter belongs to the window: it toggles full screen and is not delivered.
+  bool HandleKeyDown(const SDL_KeyboardEvent& key) {
+    const auto press = PcKeyFromSdl(key.keysym.scancode, key.keysym.mod);
+    if (!press) return false;
+    if (press->scanCode == scan::kEnter && press->alt) {
+      if (key.repeat == 0) ToggleFullScreen();
+      return false;
+    }
+    DeliverKey(*press);
+    return true;
+  }
+
+  void ToggleFullScreen() {
+    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  SdlVideo video_;
+  SdlPointer<SDL_Window> window_;
+  SdlPointer<SDL_Renderer> renderer_;
+  SdlPointer<SDL_Texture> texture_;
+  RgbImage frame_;
+  // The mapping of real time to clock units: startTime_ is startUnits_.
+  RealClock::time_point startTime_;
+  std::int64_t startUnits_ = 0;
+  RealClock::time_point lastPresent_;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> MakeWindowHost(const std::string& programName) {
+  return std::make_unique<WindowHost>(programName);
+}
+
+}  // namespace vexa

@@ -1,0 +1,12 @@
+// EndProgram unwinds to the runner, which closes the file, restores the text
+// screen and ends the process with status 0.
+#include "machine/failure.h"
+#include "machine/services.h"
+
+namespace vexa {
+
+void EndProgram() {
+  throw ProgramEnd{0};
+}
+
+}  // namespace vexa

@@ -1,0 +1,43 @@
+// The machine's one way out: what it asks of the host that shows it. The services
+// call TheHost() at every wait and after charging emulated time; the runner
+// installs the host (host/), and until it does an inert host stands in, so the
+// services can also be used on their own, as the tests and tools do.
+//
+// What a host may do to the machine in return is gathered in host/host.h.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace vexa {
+
+enum class WaitKind { kPause, kReadLine, kWaitKeyTrap };
+enum class EndKind { kExit, kFailure, kExhausted };
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  // At the start of every Pause, ReadLine and WaitKeyTrap, before anything blocks.
+  // The headless host takes a snapshot and presses the next group of scripted keys.
+  virtual void BeginWait(WaitKind kind, int seconds) = 0;
+
+  // Called after emulated time was charged: keeps the machine from running more
+  // than one 60 Hz frame ahead of real time, showing frames as it goes.
+  virtual void Pace() = 0;
+
+  // Sleeps until the machine clock reaches `deadline` (clock units; kNoDeadline
+  // for none) or until events arrive, delivering them (DeliverKey and friends).
+  // Advances the machine clock to the time it wakes. Throws ProgramEnd when the
+  // window is closed; the headless host throws ScriptExhausted when nothing can
+  // ever arrive.
+  virtual void WaitUntil(std::int64_t deadline) = 0;
+
+  // Once, as the run ends, with the machine as the program left it.
+  virtual void Finish(EndKind kind, int status) = 0;
+};
+
+Host& TheHost();
+void InstallHost(std::unique_ptr<Host> host);
+
+}  // namespace vexa

@@ -1,0 +1,50 @@
+// Switching between the graphics and the text screen, and blanking the one showing.
+#include "machine/emulated_time.h"
+#include "machine/machine.h"
+#include "machine/services.h"
+
+namespace vexa {
+
+namespace {
+
+constexpr std::int64_t kScreenPixels = std::int64_t{kScreenWidth} * kScreenHeight;
+
+void BlankText(TextScreen& text, std::uint8_t attribute) {
+  text.cells.fill(TextCell{' ', attribute});
+  text.cursor = TextCursor{};
+}
+
+}  // namespace
+
+void SetGraphicsMode() {
+  Machine& machine = TheMachine();
+  if (machine.mode == ScreenMode::kGraphics) return;
+  machine.mode = ScreenMode::kGraphics;
+  machine.graphics.pixels.fill(0);
+  machine.graphics.cursor = TextCursor{};
+  machine.graphics.textColor = 15;
+  machine.registers = DefaultColors();
+  ChargePixelsFilled(kScreenPixels);
+}
+
+void SetTextMode() {
+  Machine& machine = TheMachine();
+  machine.mode = ScreenMode::kText;
+  machine.text.textColor = 7;
+  BlankText(machine.text, 0x07);
+  machine.registers = DefaultColors();
+}
+
+void ClearScreen() {
+  Machine& machine = TheMachine();
+  if (machine.mode == ScreenMode::kGraphics) {
+    machine.graphics.pixels.fill(0);
+    machine.graphics.cursor = TextCursor{};
+    ChargePixelsFilled(kScreenPixels);
+  } else {
+    // The background is always black: text colours are foreground attributes only.
+    BlankText(machine.text, static_cast<std::uint8_t>(machine.text.textColor));
+  }
+}
+
+}  // namespace vexa
