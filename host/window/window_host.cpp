@@ -4,8 +4,6 @@
 // the process sleeps on SDL's event queue.
 #include "host/window/window_host.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include <string_view>
 
 #include "host/host.h"
+#include "host/window/sdl.h"
 #include "host/window/window_keys.h"
 #include "machine/services.h"
 
@@ -101,6 +100,7 @@ void WatchProcessExit() {
 class SdlVideo {
  public:
   SdlVideo() {
+    if (std::string why; !sdl::Load(why)) RefuseWindow(why);
     const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
     if (!driverChosen && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");

@@ -3,10 +3,9 @@
 // text as code page 437 characters.
 #include "host/window/window_keys.h"
 
-#include <SDL.h>
-
 #include <cstddef>
 
+#include "host/window/sdl.h"
 #include "machine/cp437.h"
 
 namespace vexa {
