@@ -62,7 +62,7 @@ void BM_GetImage350(benchmark::State& state) {
 }
 BENCHMARK(BM_GetImage350);
 
-// Sixty steps of three registers, as an emblem fade-in does them.
+// Sixty steps of three registers, as the panel fade-in does them.
 void BM_RegisterFade60(benchmark::State& state) {
   PrepareGraphicsScreen();
   for (auto _ : state) {

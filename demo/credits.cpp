@@ -2,6 +2,7 @@
 // register 6, the only register whose colour the pages wear; then the text
 // screen and the end of the program.
 #include <cstddef>
+#include <cstdint>
 
 #include "demo/demo.h"
 #include "demo/demo_window.h"
@@ -12,9 +13,9 @@
 namespace vexa::demo {
 namespace {
 
-constexpr int kPageAttribute = 6;
+constexpr std::int16_t kPageAttribute = 6;
 
-void SetPageGrey(int c) {
+void SetPageGrey(std::int16_t c) {
   SetColorRegister(kPageAttribute, c, c, c);
 }
 
@@ -26,14 +27,12 @@ void ShowCreditsAndExit() {
     // Printed black on black, so that no page is seen while it is printed.
     SetTextColor(kPageAttribute);
     SetPageGrey(0);
-    LocateCursor(13, 25);
-    PrintText(kCreditPages[page][0], true);
-    LocateCursor(14, 25);
-    PrintText(kCreditPages[page][1], true);
+    PrintAt(13, 25, kCreditPages[page][0]);
+    PrintAt(14, 25, kCreditPages[page][1]);
 
-    for (int c = 1; c <= 60; ++c) SetPageGrey(c);
+    for (std::int16_t c = 1; c <= 60; ++c) SetPageGrey(c);
     Pause(2);
-    for (int c = 60; c >= 1; --c) SetPageGrey(c);
+    for (std::int16_t c = 60; c >= 1; --c) SetPageGrey(c);
     if (page + 1 < kCreditPages.size()) Pause(1);
   }
   ClearScreen();

@@ -1,10 +1,11 @@
 // Start-up: the image blocks, the font and the panel, then the panel fading in
 // on an otherwise black screen.
+#include <cstdint>
 #include <string_view>
 
 #include "assets/asset_tables.h"
 #include "demo/demo.h"
-#include "demo/demo_blocks.h"
+#include "demo/demo_state.h"
 #include "demo/panel_shade.h"
 #include "kit/asset_table.h"
 #include "kit/color_register.h"
@@ -29,15 +30,16 @@ void RunStartUp() {
   for (const char character : kGlyphOrder) {
     Glyph(static_cast<unsigned char>(character)) = ReadAssetTable(kGlyphWords);
   }
-  Panel() = ReadAssetTable(kPanelWords);
+  TheDemo().panel = ReadAssetTable(kPanelWords);
 
   SetGraphicsMode();
   // The panel goes on the screen while its three colours are black.
-  SetColorRegister(11, 0, 0, 0);
-  SetColorRegister(3, 0, 0, 0);
-  SetColorRegister(1, 0, 0, 0);
-  PutImage(272, 170, Panel(), kPutReplace);
-  for (int c = 1; c <= 60; ++c) ShadePanel(c);
+  constexpr std::int16_t kBlack = 0;
+  for (const std::int16_t attribute : {kPanelLightBevel, kPanelFace, kPanelDarkBevel}) {
+    SetColorRegister(attribute, kBlack, kBlack, kBlack);
+  }
+  PutImage(272, 170, TheDemo().panel, kPutReplace);
+  for (std::int16_t c = 1; c <= 60; ++c) ShadePanel(c);
 }
 
 }  // namespace vexa::demo

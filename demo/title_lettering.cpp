@@ -4,6 +4,7 @@
 #include "demo/title_lettering.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "demo/demo.h"
 #include "demo/panel_shade.h"
@@ -64,7 +65,7 @@ void PlayTitleLettering() {
   LetterLine(kLetteringLine2);
   Pause(1);
 
-  for (int c = 60; c >= 1; --c) ShadePanel(c);
+  for (std::int16_t c = 60; c >= 1; --c) ShadePanel(c);
   ClearScreen();
   RestoreDefaultColors();
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "demo/demo.h"
-#include "demo/demo_blocks.h"
+#include "demo/demo_state.h"
 #include "demo/demo_window.h"
 #include "demo/texts.h"
 #include "kit/popup_menu.h"
@@ -29,11 +29,6 @@ void RestoreScreen() {
   PutImage(1, 1, ScreenSaveBlock(1), kPutReplace);
   PutImage(350, 1, ScreenSaveBlock(3), kPutReplace);
   PutImage(1, 350, ScreenSaveBlock(4), kPutReplace);
-}
-
-void PrintAt(int row, int column, std::string_view text) {
-  LocateCursor(row, column);
-  PrintText(text, true);
 }
 
 // Each page is printed over the one before it; its blanks clear what is left.

@@ -1,6 +1,8 @@
 // Window styles and colour effects: a grid of six windows redrawn with wider
 // borders and in colour schemes, a label window, then every colour but black
 // changed at random fifteen times and three registers ramped.
+#include <cstdint>
+
 #include "demo/demo.h"
 #include "demo/demo_window.h"
 #include "demo/texts.h"
@@ -33,24 +35,22 @@ void DrawGrid() {
 
 // The labels take the text colour the scene finds.
 void ShowLabel(const TextPair& pair) {
-  LocateCursor(13, 25);
-  PrintText(pair[0], true);
-  LocateCursor(14, 25);
-  PrintText(pair[1], true);
+  PrintAt(13, 25, pair[0]);
+  PrintAt(14, 25, pair[1]);
   Pause(2);
 }
 
 // A random colour component 0 to 61.
-int RandomComponent() {
-  return RoundHalfEven(61 * RandomFraction());
+std::int16_t RandomComponent() {
+  return static_cast<std::int16_t>(RoundHalfEven(61 * RandomFraction()));
 }
 
 void LoadRandomColors() {
   for (int pass = 0; pass < kRandomPasses; ++pass) {
-    for (int attribute = 1; attribute <= 15; ++attribute) {
-      const int red = RandomComponent();
-      const int green = RandomComponent();
-      const int blue = RandomComponent();
+    for (std::int16_t attribute = 1; attribute <= 15; ++attribute) {
+      const std::int16_t red = RandomComponent();
+      const std::int16_t green = RandomComponent();
+      const std::int16_t blue = RandomComponent();
       SetColorRegister(attribute, red, green, blue);
     }
   }
@@ -68,9 +68,13 @@ void ShowWindowStyles() {
   LoadRandomColors();
   RestoreDefaultColors();
   // Grey frames turn red, white lines green, and everything black blue.
-  for (int c = 1; c <= 60; ++c) SetColorRegister(7, c, 0, 0);
-  for (int c = 1; c <= 60; ++c) SetColorRegister(15, 0, c, 0);
-  for (int c = 1; c <= 60; ++c) SetColorRegister(0, 0, 0, c);
+  constexpr std::int16_t kGrey = 7;
+  constexpr std::int16_t kWhite = 15;
+  constexpr std::int16_t kBlack = 0;
+  constexpr std::int16_t kNone = 0;
+  for (std::int16_t c = 1; c <= 60; ++c) SetColorRegister(kGrey, c, kNone, kNone);
+  for (std::int16_t c = 1; c <= 60; ++c) SetColorRegister(kWhite, kNone, c, kNone);
+  for (std::int16_t c = 1; c <= 60; ++c) SetColorRegister(kBlack, kNone, kNone, c);
   Pause(2);
   RestoreDefaultColors();
   ClearScreen();

@@ -24,9 +24,9 @@ void DrawMark(int row, int color) {
 }
 
 // At either end the mark is taken away and drawn again at the same place.
-int MoveMark(int row, HighlightMove move) {
+int MoveMark(int row, MarkMove move) {
   DrawMark(row, kToolboxClientColor);
-  const int moved = MovedHighlightRow(row, move);
+  const int moved = MovedMarkRow(row, move);
   DrawMark(moved, kMarkColor);
   return moved;
 }
@@ -46,19 +46,19 @@ void SetCommandKeys(bool enabled) {
 // Keys other than the three command keys are thrown away while the loop waits.
 Step CommandLoop() {
   SetCommandKeys(true);
-  int highlightRow = kHighlightPrint;
-  DrawMark(highlightRow, kMarkColor);
+  int markRow = kMarkPrint;
+  DrawMark(markRow, kMarkColor);
   for (;;) {
     switch (WaitKeyTrap()) {
       case kTrapUp:
-        highlightRow = MoveMark(highlightRow, HighlightMove::kUp);
+        markRow = MoveMark(markRow, MarkMove::kUp);
         break;
       case kTrapDown:
-        highlightRow = MoveMark(highlightRow, HighlightMove::kDown);
+        markRow = MoveMark(markRow, MarkMove::kDown);
         break;
       case kTrapEnter:
-        if (highlightRow == kHighlightQuit) return Step::kShutDown;
-        if (highlightRow == kHighlightNewSearch) {
+        if (markRow == kMarkQuit) return Step::kShutDown;
+        if (markRow == kMarkNewSearch) {
           SetCommandKeys(false);
           return Step::kNewSearch;
         }
@@ -71,7 +71,7 @@ Step CommandLoop() {
 void PrintResults() {
   CloseFile();
   OpenInputFile("lum.dat");
-  const std::string& query = Finder().query;
+  const std::string& query = TheFinder().query;
   while (!EndOfFile()) {
     const std::string_view line = ReadFileLine();
     if (IsPrinted(line, query)) PrinterLine(line);

@@ -5,7 +5,7 @@
 namespace vexa::finder {
 namespace {
 
-constexpr int kHighlightStep = 10;
+constexpr int kMarkStep = 10;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n';
@@ -67,9 +67,9 @@ bool IsQuitQuery(std::string_view query) {
   return query == "QUIT";
 }
 
-int MovedHighlightRow(int row, HighlightMove move) {
-  if (move == HighlightMove::kUp) return std::max(row - kHighlightStep, kHighlightPrint);
-  return std::min(row + kHighlightStep, kHighlightNewSearch);
+int MovedMarkRow(int row, MarkMove move) {
+  if (move == MarkMove::kUp) return std::max(row - kMarkStep, kMarkPrint);
+  return std::min(row + kMarkStep, kMarkNewSearch);
 }
 
 bool SkipsTitle(std::string_view commandLine) {

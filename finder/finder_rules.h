@@ -34,11 +34,11 @@ bool IsQuitQuery(std::string_view query);
 
 // The toolbox mark: the top rows of its three positions and one step up or down,
 // held at the ends.
-inline constexpr int kHighlightPrint = 64;
-inline constexpr int kHighlightQuit = 74;
-inline constexpr int kHighlightNewSearch = 84;
-enum class HighlightMove { kUp, kDown };
-int MovedHighlightRow(int row, HighlightMove move);
+inline constexpr int kMarkPrint = 64;
+inline constexpr int kMarkQuit = 74;
+inline constexpr int kMarkNewSearch = 84;
+enum class MarkMove { kUp, kDown };
+int MovedMarkRow(int row, MarkMove move);
 
 // Whether the command line (already upper-cased) holds the switch that skips the title.
 bool SkipsTitle(std::string_view commandLine);

@@ -2,7 +2,7 @@
 
 namespace vexa::finder {
 
-FinderState& Finder() {
+FinderState& TheFinder() {
   static FinderState state;
   return state;
 }

@@ -45,7 +45,7 @@ std::string ReadQuery() {
 }  // namespace
 
 Step ShowMainScreen() {
-  FinderState& finder = Finder();
+  FinderState& finder = TheFinder();
   ReleaseImage(finder.i286);
   ReleaseImage(finder.i386);
   ReleaseImage(finder.i486);

@@ -16,27 +16,10 @@
 namespace vexa::finder {
 namespace {
 
-constexpr float kListingTop = 22;
-constexpr float kListingPitch = 10;
-constexpr float kListingBottom = 452;
-constexpr std::int64_t kMatchesAboveBottom = 43;
 constexpr float kListingLeft = 2;
 // Character i's 7-pixel cell spans x = left + 6 i to left + 6 i + 6, so at left 2
 // the 105th (x 632-638) is the last that lies wholly on the screen.
 constexpr std::size_t kListingWidth = 105;
-
-struct Listing {
-  float position = kListingTop;  // top y of the next match
-  // 1 + the matches drawn so far. Wider than the 16 bits of old, so that any
-  // number of matches keeps the listing on its bottom row.
-  std::int64_t matchCount = 1;
-  std::string shown;  // the part of a match that is drawn, reused from match to match
-};
-
-Listing& TheListing() {
-  static Listing listing;
-  return listing;
-}
 
 void ShowNotice(const std::string& text) {
   DrawWindow(150, 230, 50, 165, 3, 4, 12, 0, 1);
@@ -50,7 +33,7 @@ void ShowSearching() {
 // A line too long for the screen shows the characters that fit; the print pass
 // still prints it whole.
 void ListMatch(std::string_view line) {
-  Listing& listing = TheListing();
+  Listing& listing = TheFinder().listing;
   if (listing.matchCount > kMatchesAboveBottom) listing.position = kListingBottom;
   listing.shown.assign(line.substr(0, kListingWidth));
   Letter(listing.shown, listing.position, kListingLeft);
@@ -63,9 +46,9 @@ void ListMatch(std::string_view line) {
 Step RunSearch() {
   ShowSearching();
   OpenInputFile("lum.dat");
-  TheListing() = Listing{};
+  TheFinder().listing = Listing{};
   RestoreScreen();
-  const std::string& query = Finder().query;
+  const std::string& query = TheFinder().query;
   while (!EndOfFile()) {
     const std::string_view line = ReadFileLine();
     if (IsListed(line, query)) ListMatch(line);

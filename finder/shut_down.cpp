@@ -8,13 +8,11 @@
 namespace vexa::finder {
 
 void RunShutDown() {
-  FinderState& finder = Finder();
+  FinderState& finder = TheFinder();
   SetTextMode();
   ClearScreen();
-  LocateCursor(1, 1);
-  PrintText(kProductLine, true);
-  LocateCursor(2, 1);
-  PrintText(kMonitorLine, true);
+  PrintAt(1, 1, kProductLine);
+  PrintAt(2, 1, kMonitorLine);
   PrintText("Checking Stability..", true);
   PrintText(" -Cleaning up memory...", true);
   PrintText("    (1) Video Arrays 1-4", true);

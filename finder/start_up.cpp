@@ -1,5 +1,5 @@
 // The loading screen: a fixed script of texts on the text screen while the
-// screen-save blocks are made, the font and the emblem are read and the command
+// screen-save blocks are made, the font and the panel are read and the command
 // keys are defined. Its progress bar shows no measured progress.
 #include <cstdint>
 #include <string>
@@ -40,13 +40,8 @@ static_assert(kBarTop.size() == 36 && kBarScale.size() == 36 && kBarLabels.size(
 constexpr int kScreenSaveBlock1Words = 31000;
 constexpr int kScreenSaveBlockWords = 30700;  // blocks 2, 3 and 4, although labelled 31000
 
-void TextAt(int row, int column, std::string_view text) {
-  LocateCursor(row, column);
-  PrintText(text, true);
-}
-
 void Bar(int cells) {
-  TextAt(1, kBarFillColumn, std::string(cells, kFullBlock));
+  PrintAt(1, kBarFillColumn, std::string(static_cast<std::size_t>(cells), kFullBlock));
 }
 
 // Reads the next table of `wordCount` words as ReadAssetTable would, showing each
@@ -72,35 +67,35 @@ void ReadGlyphsWithEcho(std::size_t first, std::size_t count) {
 }  // namespace
 
 Step RunStartUp() {
-  FinderState& finder = Finder();
+  FinderState& finder = TheFinder();
   ClearScreen();
   DefineKeyTrap(kTrapDown, kTrapExtendedKey, scan::kDown);
   DefineKeyTrap(kTrapUp, kTrapExtendedKey, scan::kUp);
   DefineKeyTrap(kTrapEnter, 0, scan::kEnter);
 
-  TextAt(1, 1, kProductLine);
-  TextAt(2, 1, kMonitorLine);
-  TextAt(3, 1, "Organizing Memory...");
-  TextAt(1, kBarFrameColumn, kBarTop);
-  TextAt(2, kBarFrameColumn, kBarScale);
-  TextAt(3, kBarFrameColumn, kBarLabels);
-  TextAt(4, 1, " -Initializing String Allocations...");
+  PrintAt(1, 1, kProductLine);
+  PrintAt(2, 1, kMonitorLine);
+  PrintAt(3, 1, "Organizing Memory...");
+  PrintAt(1, kBarFrameColumn, kBarTop);
+  PrintAt(2, kBarFrameColumn, kBarScale);
+  PrintAt(3, kBarFrameColumn, kBarLabels);
+  PrintAt(4, 1, " -Initializing String Allocations...");
   Bar(1);
-  TextAt(5, 1, " -Allocating Graphic Space...");
-  TextAt(6, 1, "   (1) 31000");
+  PrintAt(5, 1, " -Allocating Graphic Space...");
+  PrintAt(6, 1, "   (1) 31000");
   finder.screenSaveBlocks[0] = AllocateImage(kScreenSaveBlock1Words);
-  TextAt(7, 1, "   (2) 31000");
+  PrintAt(7, 1, "   (2) 31000");
   finder.screenSaveBlocks[1] = AllocateImage(kScreenSaveBlockWords);
   Bar(3);
-  TextAt(8, 1, "   (3) 31000");
+  PrintAt(8, 1, "   (3) 31000");
   finder.screenSaveBlocks[2] = AllocateImage(kScreenSaveBlockWords);
-  TextAt(9, 1, "   (4) 31000");
+  PrintAt(9, 1, "   (4) 31000");
   finder.screenSaveBlocks[3] = AllocateImage(kScreenSaveBlockWords);
   Bar(5);
 
-  TextAt(10, 1, "Loading Text Engine...");
-  TextAt(11, 1, " -Bitmapped Font");
-  TextAt(12, 1, "   (43)chars * (22)");
+  PrintAt(10, 1, "Loading Text Engine...");
+  PrintAt(11, 1, " -Bitmapped Font");
+  PrintAt(12, 1, "   (43)chars * (22)");
   ReadGlyphsWithEcho(0, 1);  // A
   Bar(10);
   ReadGlyphsWithEcho(1, 2);  // B, C
@@ -112,16 +107,16 @@ Step RunStartUp() {
     Glyph(static_cast<unsigned char>(kGlyphOrder[i])) = ReadAssetTable(kGlyphWords);
   }
 
-  TextAt(13, 1, " -Loading Graphic Sprites...");
-  TextAt(14, 1, "   (1) 'panel'=2602");
+  PrintAt(13, 1, " -Loading Graphic Sprites...");
+  PrintAt(14, 1, "   (1) 'panel'=2602");
   Bar(22);
   finder.panel = ReadAssetTableWithEcho(kPanelWords, kPanelEchoRow);
   Bar(26);
-  TextAt(15, 1, "   (2) 'i286'=702");
-  TextAt(16, 1, "   (3) 'i386'=702");
-  TextAt(17, 1, "   (4) 'i486'=702");
+  PrintAt(15, 1, "   (2) 'i286'=702");
+  PrintAt(16, 1, "   (3) 'i386'=702");
+  PrintAt(17, 1, "   (4) 'i486'=702");
   Bar(29);
-  TextAt(18, 1, "Loading Vexa LumFinder for VexWin 2.0");
+  PrintAt(18, 1, "Loading Vexa LumFinder for VexWin 2.0");
   Pause(3);
   return Step::kTitle;
 }

@@ -1,10 +1,11 @@
-// The title sequence: the emblem fades in out of black in shades of blue, the
+// The title sequence: the panel fades in out of black in shades of blue, the
 // chip pictures and the title line appear, and after a pause a brightening blue
 // curtain sweeps down the screen. Everything moves by colour-register loads and
 // image puts; the /NOINTRO switch skips it all.
 #include <cmath>
 #include <cstdint>
 
+#include "assets/asset_tables.h"
 #include "finder/finder_rules.h"
 #include "finder/finder_state.h"
 #include "finder/steps.h"
@@ -16,11 +17,7 @@
 namespace vexa::finder {
 namespace {
 
-// The emblem's attributes: light edges and lettering, plate, dark edges and outlines.
-constexpr std::int16_t kEmblemLight = 11;
-constexpr std::int16_t kEmblemPlate = 3;
-constexpr std::int16_t kEmblemDark = 1;
-constexpr std::int16_t kCurtain = 1;  // the curtain shares the dark edges' attribute
+constexpr std::int16_t kCurtain = kPanelDarkBevel;  // the curtain shares the dark bevel's attribute
 
 constexpr int kChipWords = 702;
 constexpr std::int16_t kFadeSteps = 60;
@@ -31,31 +28,31 @@ void SetBlue(std::int16_t attribute, std::int16_t blue) {
   SetColorRegister(attribute, 0, 0, blue);
 }
 
-// The plate starts brightening half-way through, the dark edges at three quarters;
+// The face starts brightening half-way through, the dark bevel at three quarters;
 // until then both hold blue 1.
 std::int16_t DelayedShade(std::int16_t step, std::int16_t delay) {
   const std::int16_t shade = static_cast<std::int16_t>(step - delay);
   return shade < 2 ? std::int16_t{1} : shade;
 }
 
-void FadeInEmblem() {
-  FinderState& finder = Finder();
-  SetBlue(kEmblemLight, 0);
-  SetBlue(kEmblemPlate, 0);
-  SetBlue(kEmblemDark, 0);
+void FadeInPanel() {
+  FinderState& finder = TheFinder();
+  SetBlue(kPanelLightBevel, 0);
+  SetBlue(kPanelFace, 0);
+  SetBlue(kPanelDarkBevel, 0);
   PutImage(272, 170, finder.panel, kPutReplace);
   for (std::int16_t i = 1; i <= kFadeSteps; ++i) {
     const std::int16_t a = DelayedShade(i, 30);
     const std::int16_t b = DelayedShade(i, 45);
-    SetBlue(kEmblemLight, i);
-    SetBlue(kEmblemPlate, a);
-    SetBlue(kEmblemDark, b);
+    SetBlue(kPanelLightBevel, i);
+    SetBlue(kPanelFace, a);
+    SetBlue(kPanelDarkBevel, b);
   }
   ReleaseImage(finder.panel);
 }
 
 void ShowChips() {
-  FinderState& finder = Finder();
+  FinderState& finder = TheFinder();
   finder.i286 = ReadAssetTable(kChipWords);
   finder.i386 = ReadAssetTable(kChipWords);
   finder.i486 = ReadAssetTable(kChipWords);
@@ -82,7 +79,7 @@ void SweepCurtain() {
 Step PlayTitle() {
   SetGraphicsMode();
   if (SkipsTitle(CommandLine())) return Step::kMainScreen;
-  FadeInEmblem();
+  FadeInPanel();
   ShowChips();
   LetterTitle();
   Pause(2);

@@ -113,7 +113,7 @@ std::string TextScreenForTerminal(const TextScreen& screen) {
     std::string line;
     std::size_t lineKeep = 0;
     for (int column = 0; column < kTextColumns; ++column) {
-      const char32_t c = UnicodeFromCp437(screen.cells[row * kTextColumns + column].character);
+      const char32_t c = UnicodeFromCp437(screen.cells[CellIndex(row, column)].character);
       AppendUtf8(line, c);
       if (c != U' ') lineKeep = line.size();
     }

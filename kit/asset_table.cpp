@@ -23,7 +23,7 @@ struct AssetReader {
   long wordsRead = 0;
 };
 
-AssetReader& Reader() {
+AssetReader& TheAssetReader() {
   static AssetReader reader;
   return reader;
 }
@@ -69,7 +69,7 @@ void SkipSeparator(AssetReader& reader) {
     return;
   }
   if (rest.starts_with('\n') || rest.starts_with("\r\n")) {
-    reader.position += rest.starts_with('\n') ? 1 : 2;
+    reader.position += rest.starts_with('\n') ? 1U : 2U;
     reader.line += 1;
     reader.item = 1;
     return;
@@ -80,11 +80,11 @@ void SkipSeparator(AssetReader& reader) {
 }  // namespace
 
 void UseAssetTables(std::string_view text) {
-  Reader() = AssetReader{.text = std::string(text)};
+  TheAssetReader() = AssetReader{.text = std::string(text)};
 }
 
 std::uint16_t ReadAssetWord() {
-  AssetReader& reader = Reader();
+  AssetReader& reader = TheAssetReader();
   if (reader.position >= reader.text.size()) {
     Refuse("asset tables ran out after " + std::to_string(reader.wordsRead) + " words");
   }

@@ -4,10 +4,17 @@
 #include <array>
 
 namespace vexa {
+namespace {
+
+std::array<ImageBlock, 256>& TheGlyphTable() {
+  static std::array<ImageBlock, 256> glyphs;
+  return glyphs;
+}
+
+}  // namespace
 
 ImageBlock& Glyph(unsigned char character) {
-  static std::array<ImageBlock, 256> glyphs;
-  return glyphs[character];
+  return TheGlyphTable()[character];
 }
 
 }  // namespace vexa

@@ -70,7 +70,7 @@ using Inverse = std::array<std::pair<char32_t, std::uint8_t>, 255>;
 // blank belongs to 0x20.
 Inverse MakeInverse() {
   Inverse inverse{};
-  for (int character = 1; character < 256; ++character) {
+  for (std::size_t character = 1; character < 256; ++character) {
     inverse[character - 1] = {kUnicode[character], static_cast<std::uint8_t>(character)};
   }
   std::sort(inverse.begin(), inverse.end());

@@ -27,7 +27,7 @@ void RequireGraphics(const char* operation, int attribute) {
 }
 
 void SetPixel(Coordinate x, Coordinate y, std::uint8_t attribute) {
-  TheMachine().graphics.pixels[y * kScreenWidth + x] = attribute;
+  TheMachine().graphics.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = attribute;
 }
 
 // Fills the rectangle x0..x1, y0..y1 (x0 <= x1, y0 <= y1) as far as it is on the

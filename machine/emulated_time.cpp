@@ -17,7 +17,7 @@ namespace {
 //
 //   what                       ns each  tuned for
 //   colour register load     7,000,000  a 60-step ramp of one register: 0.42 s;
-//     that changes it                   the emblem fade-in (registers 11, 3, 1 a step,
+//     that changes it                   the panel fade-in (registers 11, 3, 1 a step,
 //                                       105 of the 180 loads change one): 0.74 s
 //   pixel filled                    60  the title curtain, 154 boxes (1,1)-(635,y) for
 //                                       y = 1, 4, ..., 460 and 58 register changes: 1.8 s

@@ -33,7 +33,8 @@ constexpr std::array<std::uint64_t, 256> MakeSpreadTable() {
   std::array<std::uint64_t, 256> table{};
   for (int bits = 0; bits < 256; ++bits) {
     for (int pixel = 0; pixel < 8; ++pixel) {
-      if (bits & (0x80 >> pixel)) table[bits] |= std::uint64_t{1} << (8 * pixel);
+      if (bits & (0x80 >> pixel))
+        table[static_cast<std::size_t>(bits)] |= std::uint64_t{1} << (8 * pixel);
     }
   }
   return table;
@@ -101,8 +102,8 @@ void PutRows(const std::uint16_t* data, int width, int height, std::uint8_t* tar
     // A row is 4 * stripBytes bytes, an even number, so it starts on a word.
     const std::uint16_t* rowWords = data + y * 2 * stripBytes;
     for (int i = 0; i < 2 * stripBytes; ++i) {
-      row[2 * i] = static_cast<std::uint8_t>(rowWords[i] & 0xFF);
-      row[2 * i + 1] = static_cast<std::uint8_t>(rowWords[i] >> 8);
+      row.data()[2 * i] = static_cast<std::uint8_t>(rowWords[i] & 0xFF);
+      row.data()[2 * i + 1] = static_cast<std::uint8_t>(rowWords[i] >> 8);
     }
     for (int group = 0; group < fullGroups; ++group) {
       std::uint8_t* at = target + 8 * group;
@@ -206,7 +207,7 @@ void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block) {
     }
     std::uint16_t* rowWords = words.data() + 2 + y * 2 * stripBytes;
     for (int i = 0; i < 2 * stripBytes; ++i) {
-      rowWords[i] = static_cast<std::uint16_t>(row[2 * i] | row[2 * i + 1] << 8);
+      rowWords[i] = static_cast<std::uint16_t>(row.data()[2 * i] | row.data()[2 * i + 1] << 8);
     }
   }
   ChargePixelsCopied(std::int64_t{width} * height);

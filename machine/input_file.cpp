@@ -55,7 +55,13 @@ struct InputFile {
   std::string longLine;       // a line that crossed a buffer refill
 };
 
+// At namespace scope rather than inside TheInputFile, so that the read of every
+// line goes without the check a function's static takes.
 InputFile theInputFile;
+
+InputFile& TheInputFile() {
+  return theInputFile;
+}
 
 char ToUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -108,13 +114,14 @@ std::size_t DropNulBytes(char* data, std::size_t size) {
   if (out == nullptr) return size;
   const char* end = data + size;
   for (const char* in = out + 1; in < end;) {
-    const char* nul = static_cast<const char*>(std::memchr(in, 0, end - in));
+    const char* nul =
+        static_cast<const char*>(std::memchr(in, 0, static_cast<std::size_t>(end - in)));
     const char* stop = nul != nullptr ? nul : end;
-    std::memmove(out, in, stop - in);
+    std::memmove(out, in, static_cast<std::size_t>(stop - in));
     out += stop - in;
     in = stop + 1;
   }
-  return out - data;
+  return static_cast<std::size_t>(out - data);
 }
 
 // Fills the buffer with the next bytes of the file, NULs dropped and cut at a
@@ -129,7 +136,7 @@ bool Refill(InputFile& file) {
     std::size_t size = static_cast<std::size_t>(count);
     if (size == 0) file.noMoreData = true;
     if (const void* stop = std::memchr(file.buffer.get(), kEndOfText, size)) {
-      size = static_cast<const char*>(stop) - file.buffer.get();
+      size = static_cast<std::size_t>(static_cast<const char*>(stop) - file.buffer.get());
       file.noMoreData = true;
     }
     size = DropNulBytes(file.buffer.get(), size);
@@ -165,13 +172,14 @@ const char* FindCarriageReturn(const char* from, [[maybe_unused]] const char* da
     if (marks != 0) return from + std::countr_zero(marks);
   }
 #else
-  return static_cast<const char*>(std::memchr(from, kCarriageReturn, dataEnd - from + 1));
+  return static_cast<const char*>(
+      std::memchr(from, kCarriageReturn, static_cast<std::size_t>(dataEnd - from + 1)));
 #endif
 }
 
 // The line ends at the carriage return at `lineEnd`.
 void EndLineAt(InputFile& file, const char* lineEnd) {
-  file.next = lineEnd + 1 - file.buffer.get();
+  file.next = static_cast<std::size_t>(lineEnd + 1 - file.buffer.get());
   file.skipLineFeed = file.next == file.filled;
   if (!file.skipLineFeed && file.buffer[file.next] == kLineFeed) ++file.next;
 }
@@ -186,7 +194,8 @@ void EndLineAt(InputFile& file, const char* lineEnd) {
     // The first carriage return that does not follow a line feed of this line.
     const char* lineEnd = start;
     for (;;) {
-      lineEnd = static_cast<const char*>(std::memchr(lineEnd, kCarriageReturn, end - lineEnd));
+      lineEnd = static_cast<const char*>(
+          std::memchr(lineEnd, kCarriageReturn, static_cast<std::size_t>(end - lineEnd)));
       if (lineEnd == nullptr) break;
       const bool afterLineFeed = lineEnd > start
                                      ? lineEnd[-1] == kLineFeed
@@ -196,7 +205,8 @@ void EndLineAt(InputFile& file, const char* lineEnd) {
     }
     if (lineEnd != nullptr) {
       EndLineAt(file, lineEnd);
-      if (file.longLine.empty()) return std::string_view(start, lineEnd - start);
+      if (file.longLine.empty())
+        return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
       file.longLine.append(start, lineEnd);
       return file.longLine;
     }
@@ -215,7 +225,7 @@ void EndLineAt(InputFile& file, const char* lineEnd) {
 
 void OpenInputFile(std::string_view name) {
   CloseFile();
-  InputFile& file = theInputFile;
+  InputFile& file = TheInputFile();
   const std::string fileName(name);
   const int descriptor = OpenReadable(fileName);
   if (descriptor < 0) RefuseOpen(fileName, std::strerror(errno));
@@ -234,7 +244,7 @@ void OpenInputFile(std::string_view name) {
 }
 
 std::string_view ReadFileLine() {
-  InputFile& file = theInputFile;
+  InputFile& file = TheInputFile();
   if (file.next == file.filled) RefuseUnlessALineIsLeft(file);
   // Most lines lie wholly in the buffer and hold no line feed before their end.
   const char* start = file.buffer.get() + file.next;
@@ -242,18 +252,18 @@ std::string_view ReadFileLine() {
   const char* lineEnd = FindCarriageReturn(start, dataEnd);
   if (lineEnd != dataEnd && (lineEnd == start || lineEnd[-1] != kLineFeed)) {
     EndLineAt(file, lineEnd);
-    return std::string_view(start, lineEnd - start);
+    return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
   }
   return ReadLineFromAnywhere(file);
 }
 
 bool EndOfFile() {
-  InputFile& file = theInputFile;
+  InputFile& file = TheInputFile();
   return file.descriptor < 0 || AtEnd(file);
 }
 
 void CloseFile() {
-  InputFile& file = theInputFile;
+  InputFile& file = TheInputFile();
   if (file.descriptor < 0) return;
   close(file.descriptor);
   file.descriptor = -1;

@@ -19,7 +19,7 @@ KeyTrap& TrapNumbered(const char* operation, int trap) {
     Refuse(std::string(operation) + ": trap " + std::to_string(trap) + " is not in 1-" +
            std::to_string(kTrapCount - 1));
   }
-  return TheMachine().keyboard.traps[trap];
+  return TheMachine().keyboard.traps[static_cast<std::size_t>(trap)];
 }
 
 KeyTrap& DefinedTrap(const char* operation, int trap) {
@@ -35,9 +35,10 @@ std::optional<int> EarliestRememberedPress() {
   const auto& traps = TheMachine().keyboard.traps;
   std::optional<int> earliest;
   for (int trap = 1; trap < kTrapCount; ++trap) {
-    const KeyTrap& candidate = traps[trap];
+    const KeyTrap& candidate = traps[static_cast<std::size_t>(trap)];
     if (candidate.enabled && candidate.pressRemembered &&
-        (!earliest || candidate.pressOrder < traps[*earliest].pressOrder)) {
+        (!earliest ||
+         candidate.pressOrder < traps[static_cast<std::size_t>(*earliest)].pressOrder)) {
       earliest = trap;
     }
   }
@@ -79,7 +80,7 @@ int WaitKeyTrap() {
     // Keys that no trap took are stray typing: they must never reach a later read.
     keyboard.queue.clear();
     if (const auto trap = EarliestRememberedPress()) {
-      keyboard.traps[*trap].pressRemembered = false;
+      keyboard.traps[static_cast<std::size_t>(*trap)].pressRemembered = false;
       return *trap;
     }
     TheHost().WaitUntil(kNoDeadline);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -49,6 +50,11 @@ struct TextCell {
   std::uint8_t attribute = 0x07;
   friend bool operator==(const TextCell&, const TextCell&) = default;
 };
+
+// Where the cell at (row, column), counted from 0, lies in TextScreen::cells.
+constexpr std::size_t CellIndex(int row, int column) {
+  return static_cast<std::size_t>(row * kTextColumns + column);
+}
 
 struct TextScreen {
   std::array<TextCell, kTextRows * kTextColumns> cells{};

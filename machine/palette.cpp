@@ -13,7 +13,7 @@ namespace {
 
 // A register load costs time only when it changes what the register holds.
 void LoadRegister(int attribute, const Color& color) {
-  Color& target = TheMachine().registers[attribute];
+  Color& target = TheMachine().registers[static_cast<std::size_t>(attribute)];
   if (target == color) return;
   target = color;
   ChargeRegisterLoad();
@@ -23,7 +23,7 @@ void LoadRegister(int attribute, const Color& color) {
 
 void RestoreDefaultColors() {
   for (int attribute = 0; attribute < kColorRegisterCount; ++attribute) {
-    LoadRegister(attribute, DefaultColors()[attribute]);
+    LoadRegister(attribute, DefaultColors()[static_cast<std::size_t>(attribute)]);
   }
 }
 

@@ -8,7 +8,7 @@ namespace vexa {
 
 namespace {
 
-std::mt19937_64& Generator() {
+std::mt19937_64& TheRandomGenerator() {
   static std::mt19937_64 generator;
   return generator;
 }
@@ -16,13 +16,13 @@ std::mt19937_64& Generator() {
 }  // namespace
 
 void SeedRandom() {
-  Generator().seed(
+  TheRandomGenerator().seed(
       static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
 }
 
 double RandomFraction() {
   // The top 53 bits, scaled: every value is a multiple of 2^-53 below 1.
-  return static_cast<double>(Generator()() >> 11) * 0x1.0p-53;
+  return static_cast<double>(TheRandomGenerator()() >> 11) * 0x1.0p-53;
 }
 
 }  // namespace vexa

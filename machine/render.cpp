@@ -18,7 +18,7 @@ using Rgb = std::array<std::uint8_t, 3>;
 
 std::array<Rgb, kColorRegisterCount> RegisterColors(const Machine& machine) {
   std::array<Rgb, kColorRegisterCount> colors{};
-  for (int n = 0; n < kColorRegisterCount; ++n) {
+  for (std::size_t n = 0; n < kColorRegisterCount; ++n) {
     const Color& c = machine.registers[n];
     colors[n] = {Expand6To8(c.red), Expand6To8(c.green), Expand6To8(c.blue)};
   }
@@ -28,7 +28,7 @@ std::array<Rgb, kColorRegisterCount> RegisterColors(const Machine& machine) {
 void PrepareImage(RgbImage& out, int width, int height) {
   out.width = width;
   out.height = height;
-  out.pixels.resize(static_cast<std::size_t>(width) * height * 3);
+  out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
 }
 
 void RenderGraphics(const Machine& machine, RgbImage& out) {
@@ -36,7 +36,7 @@ void RenderGraphics(const Machine& machine, RgbImage& out) {
   // Each pixel is stored as four bytes, its RGB and one spare that the next pixel
   // overwrites: one store a pixel instead of three. The last pixel has no next.
   std::array<std::uint32_t, kColorRegisterCount> words{};
-  for (int n = 0; n < kColorRegisterCount; ++n) std::memcpy(&words[n], colors[n].data(), 3);
+  for (std::size_t n = 0; n < kColorRegisterCount; ++n) std::memcpy(&words[n], colors[n].data(), 3);
   PrepareImage(out, kScreenWidth, kScreenHeight);
   std::uint8_t* target = out.pixels.data();
   const auto& pixels = machine.graphics.pixels;
@@ -58,16 +58,16 @@ void RenderText(const Machine& machine, RgbImage& out) {
   PrepareImage(out, kTextImageWidth, kTextImageHeight);
   for (int row = 0; row < kTextRows; ++row) {
     for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell& cell = machine.text.cells[row * kTextColumns + column];
+      const TextCell& cell = machine.text.cells[CellIndex(row, column)];
       const Rgb& foreground = colors[cell.attribute & 0x0F];
       const Rgb& background = colors[cell.attribute >> 4];
       const bool extends = ExtendsIntoNinthColumn(cell.character);
       for (int y = 0; y < kCellHeight; ++y) {
-        const std::uint8_t bits = font[cell.character * kCellHeight + y];
+        const std::uint8_t bits = font[static_cast<std::size_t>(cell.character * kCellHeight + y)];
         const int ninthBit = extends ? (bits & 1) : 0;
         std::uint8_t* target =
-            out.pixels.data() + (static_cast<std::size_t>(row * kCellHeight + y) * kTextImageWidth +
-                                 column * kTextCellWidth) *
+            out.pixels.data() + static_cast<std::size_t>((row * kCellHeight + y) * kTextImageWidth +
+                                                         column * kTextCellWidth) *
                                     3;
         for (int x = 0; x < kTextCellWidth; ++x) {
           const bool lit = x < 8 ? (bits & (0x80 >> x)) != 0 : ninthBit != 0;

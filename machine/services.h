@@ -41,6 +41,8 @@ void SetPalette(int attribute, std::int64_t value);  // value = red + 256 green 
 void LocateCursor(int row, int column);
 void SetTextColor(int attribute);
 void PrintText(std::string_view text, bool lineEnd);
+// LocateCursor(row, column), then PrintText(text, true).
+void PrintAt(int row, int column, std::string_view text);
 void PrintNumber(std::int16_t n);
 
 // Drawing on the graphics screen, clipped to it (drawing.cpp).

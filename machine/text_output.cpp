@@ -44,7 +44,7 @@ void WriteCharacter(std::uint8_t character, const TextCursor& at) {
     DrawGraphicsCharacter(character, at);
   } else {
     TextScreen& screen = TheMachine().text;
-    screen.cells[(at.row - 1) * kTextColumns + (at.column - 1)] =
+    screen.cells[CellIndex(at.row - 1, at.column - 1)] =
         TextCell{character, static_cast<std::uint8_t>(screen.textColor)};
   }
 }
@@ -101,6 +101,11 @@ void PrintText(std::string_view text, bool lineEnd) {
   }
   if (lineEnd || cursor.column > kTextColumns) StartNextRow(cursor);
   ChargeCharacters(static_cast<std::int64_t>(text.size()));
+}
+
+void PrintAt(int row, int column, std::string_view text) {
+  LocateCursor(row, column);
+  PrintText(text, true);
 }
 
 void PrintNumber(std::int16_t n) {

@@ -38,11 +38,11 @@ RgbImage ScreenPicture(const Rectangle& area) {
   RgbImage screen;
   RenderScreen(TheMachine(), screen);
   RgbImage picture{area.width * kScale, area.height * kScale, {}};
-  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * picture.height * 3);
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width * picture.height) * 3);
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const std::size_t from =
-          (static_cast<std::size_t>(area.y + y / kScale) * screen.width + area.x + x / kScale) * 3;
+          static_cast<std::size_t>((area.y + y / kScale) * screen.width + area.x + x / kScale) * 3;
       picture.pixels.insert(picture.pixels.end(), &screen.pixels[from], &screen.pixels[from + 3]);
     }
   }
@@ -67,8 +67,8 @@ void WriteFont(const std::filesystem::path& file, const std::vector<ImageBlock>&
   for (int i = 0; i < kFontGlyphs; ++i) {
     const int row = i < kLettersInFirstRow ? 0 : 1;
     const int column = row == 0 ? i : i - kLettersInFirstRow;
-    PutImage(kFontMargin + column * kGlyphPitch, kFontMargin + row * (kGlyphHeight + 1), glyphs[i],
-             kPutReplace);
+    PutImage(kFontMargin + column * kGlyphPitch, kFontMargin + row * (kGlyphHeight + 1),
+             glyphs[static_cast<std::size_t>(i)], kPutReplace);
   }
   WritePng(file, ScreenPicture(area));
   RestoreDefaultColors();
@@ -87,9 +87,9 @@ void WriteAllPictures(const std::filesystem::path& folder) {
   SetGraphicsMode();
   WritePicture(folder / "panel_default.png", panel);
   // The panel as the title sequence leaves it after its fade-in.
-  SetColorRegister(11, 0, 0, 60);
-  SetColorRegister(3, 0, 0, 30);
-  SetColorRegister(1, 0, 0, 15);
+  SetColorRegister(kPanelLightBevel, 0, 0, 60);
+  SetColorRegister(kPanelFace, 0, 0, 30);
+  SetColorRegister(kPanelDarkBevel, 0, 0, 15);
   WritePicture(folder / "panel.png", panel);
   RestoreDefaultColors();
   const char* const chipNames[] = {"i286.png", "i386.png", "i486.png"};

@@ -98,7 +98,8 @@ PixelGrid GlyphGrid(const GlyphDesign& design) {
                  std::vector<int>(kGlyphWidth * kGlyphHeight, kGlyphPaper)};
   for (int row = 0; row < 8; ++row) {
     for (int column = 0; column < 5; ++column) {
-      if (design[row] & (0x10 >> column)) grid.At(1 + column, 1 + row) = kGlyphInk;
+      if (design[static_cast<std::size_t>(row)] & (0x10 >> column))
+        grid.At(1 + column, 1 + row) = kGlyphInk;
     }
   }
   return grid;

@@ -1,6 +1,7 @@
 // A picture as one attribute (0..15) per pixel, before it is packed into an image block.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace vexa {
@@ -10,8 +11,8 @@ struct PixelGrid {
   int height = 0;
   std::vector<int> attributes;  // row-major, width * height entries
 
-  int& At(int x, int y) { return attributes[y * width + x]; }
-  int At(int x, int y) const { return attributes[y * width + x]; }
+  int& At(int x, int y) { return attributes[static_cast<std::size_t>(y * width + x)]; }
+  int At(int x, int y) const { return attributes[static_cast<std::size_t>(y * width + x)]; }
 };
 
 }  // namespace vexa

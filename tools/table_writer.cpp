@@ -7,7 +7,7 @@ namespace vexa {
 std::vector<std::uint16_t> EncodeImageBlock(const PixelGrid& grid, int paddingAttribute) {
   const int stripBytes = (grid.width + 7) / 8;
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(grid.height * 4 * stripBytes);
+  bytes.reserve(static_cast<std::size_t>(grid.height * 4 * stripBytes));
   for (int y = 0; y < grid.height; ++y) {
     for (int plane = 0; plane < 4; ++plane) {
       for (int byteIndex = 0; byteIndex < stripBytes; ++byteIndex) {

@@ -37,10 +37,11 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
 std::vector<std::uint8_t> CompressedRows(const RgbImage& image) {
   const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
   std::vector<std::uint8_t> filtered;
-  filtered.reserve((rowBytes + 1) * image.height);
+  filtered.reserve((rowBytes + 1) * static_cast<std::size_t>(image.height));
   for (int y = 0; y < image.height; ++y) {
     filtered.push_back(0);
-    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y * rowBytes);
+    const auto row =
+        image.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
     filtered.insert(filtered.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
   }
   uLongf size = compressBound(static_cast<uLong>(filtered.size()));

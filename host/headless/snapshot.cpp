@@ -35,7 +35,7 @@ void AppendJsonString(std::string& json, const std::string& utf8) {
 std::string TextRowUtf8(const TextScreen& screen, int row) {
   std::string utf8;
   for (int column = 0; column < kTextColumns; ++column) {
-    AppendUtf8(utf8, UnicodeFromCp437(screen.cells[row * kTextColumns + column].character));
+    AppendUtf8(utf8, UnicodeFromCp437(screen.cells[CellIndex(row, column)].character));
   }
   return utf8;
 }
@@ -51,7 +51,7 @@ std::string SnapshotJson(const Machine& machine, const char* event, std::optiona
   if (seconds) json += ", \"seconds\": " + std::to_string(*seconds);
   json += graphics ? ", \"mode\": \"graphics\"" : ", \"mode\": \"text\"";
   json += ", \"palette\": [";
-  for (int n = 0; n < kColorRegisterCount; ++n) {
+  for (std::size_t n = 0; n < kColorRegisterCount; ++n) {
     const Color& color = machine.registers[n];
     json += (n ? ", [" : "[") + std::to_string(color.red) + ", " + std::to_string(color.green) +
             ", " + std::to_string(color.blue) + "]";

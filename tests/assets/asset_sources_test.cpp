@@ -90,7 +90,7 @@ TEST_F(SourceFileTest, GlyphDesignsKeepTheirRowsAndRefuseWideRows) {
   EXPECT_THROW(ReadGlyphDesigns(Write("C 00 00 00\n")), std::runtime_error);
 }
 
-TEST(TableWriter, GlyphOfTheWorkedExample) {
+TEST(TableWriter, GlyphOfAIsEncodedRowByRowInPlanes) {
   const GlyphDesign a{0x04, 0x0A, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11};
   const std::vector<std::uint16_t> words = EncodeImageBlock(GlyphGrid(a), 15);
   ASSERT_EQ(words.size(), 22u);

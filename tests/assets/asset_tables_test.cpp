@@ -82,7 +82,8 @@ std::vector<std::string_view> Items(std::string_view line) {
   }
 }
 
-TEST(AssetTablesText, FontBeginsWithTheWorkedExample) {
+// Both tables open with the glyph of A: its size (7 x 10), then its rows in planes.
+TEST(AssetTablesText, FontBeginsWithTheGlyphOfA) {
   for (const ProgramTables& program : BothPrograms()) {
     EXPECT_TRUE(
         program.text.starts_with("&H0007,&H000A,&HFF01,&H01FF,&HFF01,&H11FF,&HFF01,&H29FF\n"))
@@ -189,7 +190,7 @@ struct PictureRegion {
 };
 
 const PictureRegion kRegions[] = {
-    // panel: the plate and its emblem in 1, 3 and 11 only, so that it can fade in.
+    // panel: face, bevel and lettering in 1, 3 and 11 only, so that it can fade in.
     {0, 0, 0, 99, 99, {1, 3, 11}, {1, 3, 11}},
     {0, 4, 17, 95, 42, {1, 3, 11}, {1, 3, 11}},  // the outlined name
     {0, 4, 47, 95, 55, {1, 3, 11}, {11}},        // the small word

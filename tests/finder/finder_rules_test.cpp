@@ -49,21 +49,28 @@ struct ItemCase {
 TEST(QueryInput, OneItemPerLine) {
   const ItemCase cases[] = {
       {"BOSTON", "BOSTON"},
-      {"  \t\n BOSTON", "BOSTON"},           // 1: leading spaces, tabs, line feeds skipped
-      {"NEW YORK   ", "NEW YORK"},           // 3: trailing spaces removed, inner ones kept
-      {"NEW YORK\t", "NEW YORK\t"},          //    (only spaces are trailing blanks)
-      {"\"BOSTON, MA\"", "BOSTON, MA"},      // 2: quoted, comma included
-      {"  \"  QUOTED  \"  ", "  QUOTED  "},  //    blanks inside the quotes stay
+      // Leading spaces, tabs and line feeds are skipped.
+      {"  \t\n BOSTON", "BOSTON"},
+      // Trailing spaces are removed and inner ones kept; only spaces count as trailing.
+      {"NEW YORK   ", "NEW YORK"},
+      {"NEW YORK\t", "NEW YORK\t"},
+      // A quoted item takes its commas and blanks, and runs to the line's end unclosed.
+      {"\"BOSTON, MA\"", "BOSTON, MA"},
+      {"  \"  QUOTED  \"  ", "  QUOTED  "},
       {"\"UNCLOSED, TO THE END ", "UNCLOSED, TO THE END "},
       {"\"\"", ""},
-      {"A\"B", "A\"B"},              //    a quote inside an unquoted item is a character
-      {"BOSTON, MA", std::nullopt},  // 4: a comma and more text
-      {"QUIT,", std::nullopt},       //    a comma alone is a second item
+      // A quote inside an unquoted item is an ordinary character.
+      {"A\"B", "A\"B"},
+      // A comma starts a second item, even with nothing after it: the line is refused.
+      {"BOSTON, MA", std::nullopt},
+      {"QUIT,", std::nullopt},
       {",", std::nullopt},
-      {"\"BOSTON\" MA", std::nullopt},  //    text after the closing quote
+      // So is text after the closing quote; blanks there are fine.
+      {"\"BOSTON\" MA", std::nullopt},
       {"\"BOSTON\",MA", std::nullopt},
-      {"\"BOSTON\"  \t", "BOSTON"},  //    blanks after the closing quote are fine
-      {"", ""},                      // 5: the empty line is the empty query
+      {"\"BOSTON\"  \t", "BOSTON"},
+      // An empty or blank line is the empty query.
+      {"", ""},
       {"     ", ""},
   };
   for (const ItemCase& c : cases) {
@@ -85,25 +92,22 @@ TEST(QueryInput, OnlyTheExactWordQuitQuits) {
   }
 }
 
-TEST(Highlight, MovesTenRowsAndStopsAtBothEnds) {
+TEST(ToolboxMark, MovesTenRowsAndStopsAtBothEnds) {
   struct Case {
     int row;
-    HighlightMove move;
+    MarkMove move;
     int moved;
   };
   const Case cases[] = {
-      {kHighlightPrint, HighlightMove::kUp, kHighlightPrint},
-      {kHighlightPrint, HighlightMove::kDown, kHighlightQuit},
-      {kHighlightQuit, HighlightMove::kUp, kHighlightPrint},
-      {kHighlightQuit, HighlightMove::kDown, kHighlightNewSearch},
-      {kHighlightNewSearch, HighlightMove::kUp, kHighlightQuit},
-      {kHighlightNewSearch, HighlightMove::kDown, kHighlightNewSearch},
+      {kMarkPrint, MarkMove::kUp, kMarkPrint},    {kMarkPrint, MarkMove::kDown, kMarkQuit},
+      {kMarkQuit, MarkMove::kUp, kMarkPrint},     {kMarkQuit, MarkMove::kDown, kMarkNewSearch},
+      {kMarkNewSearch, MarkMove::kUp, kMarkQuit}, {kMarkNewSearch, MarkMove::kDown, kMarkNewSearch},
   };
-  EXPECT_EQ(kHighlightPrint, 64);
-  EXPECT_EQ(kHighlightQuit, 74);
-  EXPECT_EQ(kHighlightNewSearch, 84);
+  EXPECT_EQ(kMarkPrint, 64);
+  EXPECT_EQ(kMarkQuit, 74);
+  EXPECT_EQ(kMarkNewSearch, 84);
   for (const Case& c : cases) {
-    EXPECT_EQ(MovedHighlightRow(c.row, c.move), c.moved) << c.row;
+    EXPECT_EQ(MovedMarkRow(c.row, c.move), c.moved) << c.row;
   }
 }
 

@@ -135,7 +135,7 @@ TEST(Title, RegistersPicturesAndLetteringAtItsPause) {
                             {42, 0, 0},   {42, 0, 42},  {42, 21, 0},  {42, 42, 42},
                             {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
                             {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
-  palette[11] = {0, 0, 60};  // the emblem at the end of its fade
+  palette[11] = {0, 0, 60};  // the panel at the end of its fade
   palette[3] = {0, 0, 30};
   palette[1] = {0, 0, 15};
   palette[6] = {0, 0, 0};  // the title line's paper and ink

@@ -69,7 +69,7 @@ TEST_F(GraphicsTest, ServicesChargeWhatTheyDidOnlyAtTheAuthenticSpeed) {
 // The animations of both programs, as service calls, against the durations the
 // snapshots of their scenario tests allow.
 TEST_F(GraphicsTest, AnimationsLastAsLongAsTheyAreTunedFor) {
-  // A bevelled plate like the emblem's, whose words are mostly 0 and -1.
+  // A bevelled plate like the panel, whose words are mostly 0 and -1.
   FillBox(0, 0, 99, 99, 3);
   FillBox(0, 0, 99, 3, 11);
   FillBox(0, 0, 3, 99, 11);
@@ -86,7 +86,7 @@ TEST_F(GraphicsTest, AnimationsLastAsLongAsTheyAreTunedFor) {
     std::function<void()> animation;
     double atLeast, atMost;
   } cases[] = {
-      {"emblem fade-in",
+      {"panel fade-in",
        [] {
          const ImageBlock panel = BlankBlock(100, 100);
          SetPalette(11, 0);

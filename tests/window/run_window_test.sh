@@ -171,8 +171,8 @@ while IFS='|' read -r keys expected; do
   expect_lines "key --delay 20 $keys" "$expected"
 done <<'EOF'
 Up|trap 20
-Down|trap 21
-Return|trap 19
+Down|trap 19
+Return|trap 21
 KP_Enter|key 28 ext
 KP_Up|key 72
 KP_Down|key 80
@@ -182,7 +182,7 @@ KP_Up|key 72 num;char 56
 KP_Down|key 80 num;char 50
 KP_Enter|key 28 ext num
 Up|trap 20
-Return|trap 19
+Return|trap 21
 Num_Lock|
 KP_Up|key 72
 KP_Home|key 71
@@ -202,7 +202,7 @@ shift+a|key 30 shift;char 65
 minus|key 12;char 45
 Caps_Lock|
 a|key 30 caps;char 65
-Down|trap 21
+Down|trap 19
 Caps_Lock|
 Scroll_Lock|
 F5|key 63 scroll

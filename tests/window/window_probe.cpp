@@ -14,7 +14,7 @@
 //   beaming / beamed                       F6 flashes a white beam 1000 times, each held
 //                                          by a busy count and then drawn over again
 //                                          (1.8 s of emulated time), ending as it began
-// Esc ends it. The traps are the finder's: 19 Enter, 20 Up, 21 Down.
+// Esc ends it. The traps are the finder's: 19 Down, 20 Up, 21 Enter.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -33,9 +33,9 @@ namespace {
 
 using namespace vexa;
 
-constexpr int kEnterTrap = 19;
+constexpr int kDownTrap = 19;
 constexpr int kUpTrap = 20;
-constexpr int kDownTrap = 21;
+constexpr int kEnterTrap = 21;
 constexpr int kF2 = 60;
 constexpr int kF3 = 61;
 constexpr int kF4 = 62;
@@ -124,10 +124,10 @@ void Probe(const std::filesystem::path& picture) {
   RenderScreen(TheMachine(), image);
   WritePng(picture, image);
 
-  DefineKeyTrap(kEnterTrap, 0, scan::kEnter);
-  DefineKeyTrap(kUpTrap, kTrapExtendedKey, scan::kUp);
   DefineKeyTrap(kDownTrap, kTrapExtendedKey, scan::kDown);
-  for (const int trap : {kEnterTrap, kUpTrap, kDownTrap}) EnableKeyTrap(trap);
+  DefineKeyTrap(kUpTrap, kTrapExtendedKey, scan::kUp);
+  DefineKeyTrap(kEnterTrap, 0, scan::kEnter);
+  for (const int trap : {kDownTrap, kUpTrap, kEnterTrap}) EnableKeyTrap(trap);
   Report("ready");
 
   for (;;) {
@@ -141,7 +141,7 @@ void Probe(const std::filesystem::path& picture) {
       if (entry->press.scanCode == kF4) Fade();
       if (entry->press.scanCode == kF6) Beam();
     }
-    for (const int trap : {kEnterTrap, kUpTrap, kDownTrap}) {
+    for (const int trap : {kDownTrap, kUpTrap, kEnterTrap}) {
       // A remembered press makes WaitKeyTrap return at once.
       if (TheMachine().keyboard.traps[trap].pressRemembered) {
         Report("trap " + std::to_string(WaitKeyTrap()));
