@@ -158,7 +158,7 @@ bool DeliverTextInput(std::string_view utf8) {
       ++at;  // not the start of a whole sequence
       continue;
     }
-    char32_t codePoint = length == 1 ? lead : lead & (0x7F >> length);
+    char32_t codePoint = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
     for (std::size_t k = 1; k < length; ++k) {
       codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
     }
