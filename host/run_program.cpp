@@ -1,4 +1,4 @@
-// The runner: host settings from the environment, the program run, and the end of
+// The runner: host settings from the platform, the program run, and the end of
 // the process. However the program ends (EndProgram, a refusal, the key script
 // running out, anything unexpected) it comes back here as an exception, so the
 // screen, the printer and the terminal are always put in order the same way.
@@ -6,19 +6,14 @@
 
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
-#include "host/headless/headless_host.h"
 #include "host/host.h"
+#include "host/platform.h"
 #include "host/settings.h"
-#if VEXA_WINDOW_HOST
-#include "host/window/window_host.h"
-#endif
 #include "machine/cp437.h"
 #include "machine/emulated_time.h"
 #include "machine/printer.h"
@@ -34,32 +29,6 @@ std::string JoinedArguments(int argc, char** argv) {
     joined += argv[i];
   }
   return joined;
-}
-
-// The host the settings ask for, with the printer and speed they set.
-std::unique_ptr<Host> HostFromSettings(const char* programName, HostSettings settings) {
-  ConfigurePrinter(settings.printer ? settings.printer->c_str() : nullptr);
-  SetSpeed(settings.speed);
-  if (settings.video == Video::kWindow) {
-#if VEXA_WINDOW_HOST
-    return MakeWindowHost(programName);
-#else
-    (void)programName;
-    Refuse("this build has no window host; set VEXA_VIDEO=headless");
-#endif
-  }
-  HeadlessSettings headless;
-  headless.keys = std::move(settings.keys);
-  if (settings.snapshotFolder) {
-    std::error_code error;
-    std::filesystem::create_directories(*settings.snapshotFolder, error);
-    if (error) {
-      Refuse("cannot create the snapshot folder " + settings.snapshotFolder->string() + ": " +
-             error.message());
-    }
-    headless.snapshotFolder = settings.snapshotFolder->string();
-  }
-  return MakeHeadlessHost(std::move(headless));
 }
 
 struct RunEnd {
@@ -129,7 +98,7 @@ std::string TextScreenForTerminal(const TextScreen& screen) {
 int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
   TheMachine().commandLine = JoinedArguments(argc, argv);
   try {
-    InstallHost(HostFromSettings(programName, ReadHostSettings(EnvironmentSetting)));
+    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting)));
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s: %s\n", programName, error.what());
     return 1;

@@ -12,9 +12,10 @@
 
 namespace vexa {
 
-// Where the bytes of print jobs go. The machine has a file target and a program
-// target (ConfigurePrinter); a host may bring its own (a page's printer panel).
-// Each operation refuses (services.h) when the target cannot do it.
+// Where the bytes of print jobs go. The desktop's file and program targets are in
+// printer_targets.h; a host may bring its own (a page's printer panel). Until a
+// target is set up, printing is refused. Each operation refuses (services.h) when
+// the target cannot do it.
 class PrinterTarget {
  public:
   virtual ~PrinterTarget() = default;
@@ -32,20 +33,8 @@ class PrinterTarget {
 // Makes `target` the printer, ending nothing: call it between jobs.
 void UsePrinterTarget(std::unique_ptr<PrinterTarget> target);
 
-// The printer target from the value of VEXA_PRINTER (nullptr when unset):
-//   a path             every printer line is appended to that file or device;
-//   "|program arg ..." every print job is piped into a new process of the
-//                      program, the words split on blanks and started without
-//                      a shell;
-//   unset              every print job goes to the system's spooler (lp -s).
-// Only stores the setting (and has SIGPIPE ignored, so that a program that stops
-// reading shows as a failed write): a target that does not work is refused when
-// printed to.
-void ConfigurePrinter(const char* setting);
-
-// Ends the print job that is running, if any, as complete. For a program target
-// its input is closed and the process waited for; refused when it cannot be
-// started or exits non-zero.
+// Ends the print job that is running, if any, as complete (PrinterTarget::EndJob);
+// refused when the target cannot hand it on.
 void EndPrintJob();
 
 // Lets go of the print job that is running, if any, as cut short.

@@ -3,12 +3,11 @@
 // one group at the start of each wait; snapshots are taken as each wait begins.
 #include "host/headless/headless_host.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <utility>
 
 #include "host/headless/snapshot.h"
 #include "host/host.h"
+#include "host/script_typist.h"
 
 namespace vexa {
 namespace {
@@ -39,9 +38,10 @@ const char* EventName(EndKind kind) {
 
 class HeadlessHost : public Host {
  public:
-  explicit HeadlessHost(HeadlessSettings settings) : settings_(std::move(settings)) {
+  explicit HeadlessHost(HeadlessSettings settings)
+      : settings_(std::move(settings)), typist_(std::move(settings_.keys)) {
     // Group 0 is typed ahead: it is in the keyboard before the program's first operation.
-    PressNextGroup();
+    typist_.TypeNextGroup();
   }
 
   void BeginWait(WaitKind kind, int seconds) override {
@@ -50,7 +50,7 @@ class HeadlessHost : public Host {
                     kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
                     std::nullopt);
     }
-    PressNextGroup();
+    typist_.TypeNextGroup();
   }
 
   void Pace() override {}
@@ -70,34 +70,9 @@ class HeadlessHost : public Host {
   }
 
  private:
-  void PressNextGroup() {
-    if (nextGroup_ >= settings_.keys.groups.size()) return;
-    for (const ScriptedStroke& stroke : settings_.keys.groups[nextGroup_]) Press(stroke);
-    ++nextGroup_;
-  }
-
-  void Press(const ScriptedStroke& stroke) {
-    numLock_ ^= stroke.togglesNumLock;
-    capsLock_ ^= stroke.togglesCapsLock;
-    scrollLock_ ^= stroke.togglesScrollLock;
-    if (stroke.togglesNumLock || stroke.togglesCapsLock || stroke.togglesScrollLock) return;
-
-    KeyPress press = stroke.press;
-    press.numLock = numLock_;
-    press.capsLock = capsLock_;
-    press.scrollLock = scrollLock_;
-    DeliverKey(press);
-    if (stroke.character != 0 && (numLock_ || !stroke.characterNeedsNumLock)) {
-      DeliverCharacter(stroke.character);
-    }
-  }
-
   HeadlessSettings settings_;
-  std::size_t nextGroup_ = 0;
+  ScriptTypist typist_;
   int snapshotCount_ = 0;
-  bool numLock_ = false;
-  bool capsLock_ = false;
-  bool scrollLock_ = false;
 };
 
 }  // namespace

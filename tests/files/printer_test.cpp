@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/printer_targets.h"
 #include "machine/services.h"
 #include "tests/files/files_fixture.h"
 
@@ -188,6 +189,12 @@ TEST_F(PrinterTest, RefusesAPrinterThatFails) {
               failure.refusal);
     EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "the failed job is over";
   }
+}
+
+TEST_F(PrinterTest, RefusesToPrintBeforeATargetIsSetUp) {
+  UsePrinterTarget(nullptr);
+  EXPECT_EQ(RefusalOf([] { PrinterLine("X"); }), "cannot print: no printer is set up");
+  EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "no job was started";
 }
 
 }  // namespace

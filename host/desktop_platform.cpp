@@ -1,0 +1,51 @@
+// The desktop platform: settings from the process environment, and the SDL window
+// or the headless host, with the printer target VEXA_PRINTER names.
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "host/headless/headless_host.h"
+#include "host/platform.h"
+#include "host/settings.h"
+#if VEXA_WINDOW_HOST
+#include "host/window/window_host.h"
+#endif
+#include "machine/emulated_time.h"
+#include "machine/printer_targets.h"
+#include "machine/services.h"
+
+namespace vexa {
+
+std::optional<std::string> PlatformSetting(const char* name) {
+  return EnvironmentSetting(name);
+}
+
+std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings settings) {
+  ConfigurePrinter(settings.printer ? settings.printer->c_str() : nullptr);
+  SetSpeed(settings.speed);
+  if (settings.video == Video::kWindow) {
+#if VEXA_WINDOW_HOST
+    return MakeWindowHost(programName);
+#else
+    (void)programName;
+    Refuse("this build has no window host; set VEXA_VIDEO=headless");
+#endif
+  }
+  HeadlessSettings headless;
+  headless.keys = std::move(settings.keys);
+  if (settings.snapshotFolder) {
+    std::error_code error;
+    std::filesystem::create_directories(*settings.snapshotFolder, error);
+    if (error) {
+      Refuse("cannot create the snapshot folder " + settings.snapshotFolder->string() + ": " +
+             error.message());
+    }
+    headless.snapshotFolder = settings.snapshotFolder->string();
+  }
+  return MakeHeadlessHost(std::move(headless));
+}
+
+}  // namespace vexa
