@@ -14,11 +14,11 @@
 // A file that must reach the OS is given one allowance by a compile definition set
 // on that file alone in its folder's CMakeLists.txt, with the reason beside it:
 //   VEXA_MAY_READ_THE_CLOCK   the time of day (machine/random.cpp: SeedRandom)
-//   VEXA_MAY_RUN_PROGRAMS     processes and signals (machine/printer.cpp: the
-//                             program a print job is piped into)
-// The input file and the printer also use POSIX files (open, read, write): words
-// too common to poison. The layering test (tests/layering) lets only those two
-// files include the OS headers that declare them.
+//   VEXA_MAY_RUN_PROGRAMS     processes and signals (machine/printer_targets.cpp:
+//                             the program a print job is piped into)
+// The input file and the printer's targets also use POSIX files (open, read,
+// write): words too common to poison. The layering test (tests/layering) lets only
+// those two files include the OS headers that declare them.
 #pragma once
 
 #include <stdio.h>

@@ -55,7 +55,7 @@ const std::vector<OsAllowance>& OsAllowances() {
       // The input file: open and read it, and list the directory for its name's case.
       {"machine/input_file.cpp", {"dirent.h", "fcntl.h", "sys/stat.h", "unistd.h"}},
       // The printer: the file it appends to, the program a job is piped into.
-      {"machine/printer.cpp", {"fcntl.h", "spawn.h", "sys/wait.h", "unistd.h", "csignal"}},
+      {"machine/printer_targets.cpp", {"fcntl.h", "spawn.h", "sys/wait.h", "unistd.h", "csignal"}},
       // SeedRandom: the time of day.
       {"machine/random.cpp", {"chrono"}},
       // The forbidden-call header declares what it forbids before it forbids it.

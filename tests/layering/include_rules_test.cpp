@@ -60,7 +60,8 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"bench/display_bench.cpp", "machine/machine.h", false, true},
       // OS headers below the hosts only where the machine must reach the OS.
       {"machine/input_file.cpp", "dirent.h", true, true},
-      {"machine/printer.cpp", "spawn.h", true, true},
+      {"machine/printer_targets.cpp", "spawn.h", true, true},
+      {"machine/printer.cpp", "spawn.h", true, false},
       {"machine/random.cpp", "chrono", true, true},
       {"machine/random.cpp", "unistd.h", true, false},
       {"machine/pause.cpp", "unistd.h", true, false},
