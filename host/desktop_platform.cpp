@@ -1,5 +1,6 @@
 // The desktop platform: settings from the process environment, and the SDL window
-// or the headless host, with the printer target VEXA_PRINTER names.
+// or the headless host, with the printer target VEXA_PRINTER names, or with it
+// unset the spooler that falls back to a file (spooler_printer.h).
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,10 +11,12 @@
 #include "host/headless/headless_host.h"
 #include "host/platform.h"
 #include "host/settings.h"
+#include "host/spooler_printer.h"
 #if VEXA_WINDOW_HOST
 #include "host/window/window_host.h"
 #endif
 #include "machine/emulated_time.h"
+#include "machine/printer.h"
 #include "machine/printer_targets.h"
 #include "machine/services.h"
 
@@ -24,7 +27,11 @@ std::optional<std::string> PlatformSetting(const char* name) {
 }
 
 std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings settings) {
-  ConfigurePrinter(settings.printer ? settings.printer->c_str() : nullptr);
+  if (settings.printer) {
+    ConfigurePrinter(settings.printer->c_str());
+  } else {
+    UsePrinterTarget(MakeSpoolerPrinter(programName));
+  }
   SetSpeed(settings.speed);
   if (settings.video == Video::kWindow) {
 #if VEXA_WINDOW_HOST

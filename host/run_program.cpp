@@ -14,6 +14,9 @@
 #include "host/host.h"
 #include "host/platform.h"
 #include "host/settings.h"
+#if VEXA_WINDOW_HOST
+#include "host/window/refusal_box.h"
+#endif
 #include "machine/cp437.h"
 #include "machine/emulated_time.h"
 #include "machine/printer.h"
@@ -93,6 +96,17 @@ std::string TextScreenForTerminal(const TextScreen& screen) {
   return out;
 }
 
+// The refusal on standard error and, for a run meant for a window whose standard
+// error nobody may be reading (started from a desktop launcher), in a message box.
+void ReportFailure(const char* programName, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
+#if VEXA_WINDOW_HOST
+  if (PlatformSetting("VEXA_VIDEO").value_or("") != "headless") {
+    ShowRefusalBoxUnlessTerminal(programName, message);
+  }
+#endif
+}
+
 }  // namespace
 
 int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
@@ -100,7 +114,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   try {
     InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting)));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "%s: %s\n", programName, error.what());
+    ReportFailure(programName, error.what());
     return 1;
   }
 
@@ -118,9 +132,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   const std::string closingScreen = TextScreenForTerminal(TheMachine().text);
   std::fwrite(closingScreen.data(), 1, closingScreen.size(), stdout);
   std::fflush(stdout);
-  if (end.kind == EndKind::kFailure) {
-    std::fprintf(stderr, "%s: %s\n", programName, end.failure.c_str());
-  }
+  if (end.kind == EndKind::kFailure) ReportFailure(programName, end.failure);
   return end.status;
 }
 

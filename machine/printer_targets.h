@@ -11,7 +11,9 @@ namespace vexa {
 //                      a shell; its input is closed and the process waited for
 //                      as the job ends, which is refused when the program cannot
 //                      be started or exits non-zero;
-//   unset              every print job goes to the system's spooler (lp -s).
+//   unset              every print job goes to the system's spooler (lp -s);
+//                      the desktop platform puts host/spooler_printer.h's
+//                      target in its place, which falls back to a file.
 // Only stores the setting (and has SIGPIPE ignored, so that a program that stops
 // reading shows as a failed write): a target that does not work is refused when
 // printed to.

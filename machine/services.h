@@ -13,12 +13,14 @@
 
 namespace vexa {
 
-// A program: its name as it signs its messages ("vexwin"), and its run from the
-// first step to EndProgram. Each program defines kProgram once; the host's main
-// runs it.
+// A program: its name as it signs its messages ("vexwin"), its run from the
+// first step to EndProgram, and its part of the --help text (what it is, how it
+// is started, its keys), which the host completes with the settings and window
+// keys. Each program defines kProgram once; the host's main runs it.
 struct Program {
   const char* name;
   void (*run)();
+  const char* help;
 };
 extern const Program kProgram;
 

@@ -33,6 +33,7 @@
 #define SDL_SetRenderDrawColor ::vexa::sdl::loaded.SDL_SetRenderDrawColor
 #define SDL_SetTextureScaleMode ::vexa::sdl::loaded.SDL_SetTextureScaleMode
 #define SDL_SetWindowFullscreen ::vexa::sdl::loaded.SDL_SetWindowFullscreen
+#define SDL_ShowSimpleMessageBox ::vexa::sdl::loaded.SDL_ShowSimpleMessageBox
 #define SDL_StartTextInput ::vexa::sdl::loaded.SDL_StartTextInput
 #define SDL_UpdateTexture ::vexa::sdl::loaded.SDL_UpdateTexture
 #define SDL_WaitEvent ::vexa::sdl::loaded.SDL_WaitEvent

@@ -32,6 +32,7 @@
   X(SDL_SetRenderDrawColor)     \
   X(SDL_SetTextureScaleMode)    \
   X(SDL_SetWindowFullscreen)    \
+  X(SDL_ShowSimpleMessageBox)   \
   X(SDL_StartTextInput)         \
   X(SDL_UpdateTexture)          \
   X(SDL_WaitEvent)              \

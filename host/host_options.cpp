@@ -1,0 +1,63 @@
+#include "host/host_options.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace vexa {
+namespace {
+
+constexpr char kHostHelp[] =
+    "\n"
+    "In the window: Alt+Enter or F11 toggles full screen, Ctrl+F5 saves a\n"
+    "screenshot (PNG), Ctrl+Alt+F5 starts and stops a recording (GIF); both go\n"
+    "to VEXA_CAPTURE. Closing the window ends the program.\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  VEXA_VIDEO=window|headless   a window (default), or none at all\n"
+    "  VEXA_SPEED=authentic|max     emulated drawing time on (default) or off\n"
+    "  VEXA_KEYS=SCRIPT             headless: the keys to type, e.g. 'BOSTON{Enter}'\n"
+    "  VEXA_SNAPSHOTS=DIR           headless: a snapshot at every wait and at the end\n"
+    "  VEXA_PRINTER=PATH|'|PROGRAM ARGS'\n"
+    "                               printer lines appended to a file, or each job\n"
+    "                               piped into a program (no shell); unset: lp\n"
+    "  VEXA_RECORD=FILE.gif         records the whole run as an animated GIF\n"
+    "  VEXA_CAPTURE=DIR             where screenshots and recordings go (default:\n"
+    "                               capture/ in your pictures folder)\n"
+    "\n"
+    "Exit status: 0 normal end, 1 a refused operation (said on standard error),\n"
+    "2 the key script ran out.\n";
+
+}  // namespace
+
+HostRequest HostRequestFor(int argc, const char* const* argv) {
+  if (argc != 2) return HostRequest::kRun;
+  const std::string_view word = argv[1];
+  if (word == "--help" || word == "-h") return HostRequest::kHelp;
+  if (word == "--version") return HostRequest::kVersion;
+  return HostRequest::kRun;
+}
+
+std::string HelpText(const Program& program) {
+  std::string text = program.help;
+  text += kHostHelp;
+  text += "\nMore: man 6 ";
+  text += program.name;
+  text += ", or the README.\n";
+  return text;
+}
+
+std::string VersionText(const Program& program) {
+  return std::string(program.name) + " " + VEXA_VERSION + "\n";
+}
+
+int AnswerHostRequest(HostRequest request, const Program& program) {
+  const std::string text = request == HostRequest::kHelp ? HelpText(program) : VersionText(program);
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::perror(program.name);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace vexa

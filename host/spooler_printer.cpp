@@ -1,0 +1,224 @@
+// The default printer: the system's spooler through lp, or a file beside the data.
+#include "host/spooler_printer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/services.h"
+
+extern char** environ;
+
+namespace vexa {
+namespace {
+
+// At most this much of what lp says on standard error is kept for a refusal.
+constexpr std::size_t kKeptMessageBytes = 4096;
+
+[[noreturn]] void RefusePrint(const std::string& reason) {
+  Refuse("cannot print: " + reason);
+}
+
+// Writes all of `bytes`; the errno of a write that failed, else 0.
+int WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// The folder for the job's temporary file: $TMPDIR, else /tmp.
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+// How one run of lp went.
+struct SpoolerResult {
+  enum Kind { kPrinted, kNoSpooler, kFailed } kind = kPrinted;
+  std::string problem;  // for kNoSpooler and kFailed: why
+};
+
+// The first line of what lp said, without its line end.
+std::string FirstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+// Runs `lp -s` with the job file on its standard input. Its messages are read in
+// the C locale: they are quoted in refusals, and "no default destination" is told
+// apart by its words.
+SpoolerResult RunSpooler(int job) {
+  if (lseek(job, 0, SEEK_SET) < 0) return {SpoolerResult::kFailed, std::strerror(errno)};
+  int messages[2];
+  if (pipe2(messages, O_CLOEXEC) != 0) {
+    return {SpoolerResult::kFailed, std::string("no pipe: ") + std::strerror(errno)};
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, job, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaultSignals;
+  sigemptyset(&defaultSignals);
+  sigaddset(&defaultSignals, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "LC_ALL=", 7) != 0) environment.emplace_back(*entry);
+  }
+  environment.emplace_back("LC_ALL=C");
+  std::vector<char*> environmentPointers;
+  for (std::string& entry : environment) environmentPointers.push_back(entry.data());
+  environmentPointers.push_back(nullptr);
+  std::string name = "lp";
+  std::string silent = "-s";
+  char* arguments[] = {name.data(), silent.data(), nullptr};
+
+  pid_t process = -1;
+  const int error =
+      posix_spawnp(&process, "lp", &actions, &attributes, arguments, environmentPointers.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(messages[1]);
+  if (error != 0) {
+    close(messages[0]);
+    if (error == ENOENT) return {SpoolerResult::kNoSpooler, "lp is not installed"};
+    return {SpoolerResult::kFailed, std::string("cannot start lp: ") + std::strerror(error)};
+  }
+
+  std::string said;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t got = read(messages[0], buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    if (said.size() < kKeptMessageBytes) said.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(messages[0]);
+  int status = 0;
+  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+  if (said.find("No default destination") != std::string::npos) {
+    return {SpoolerResult::kNoSpooler, "lp has no default destination"};
+  }
+  std::string problem = WIFSIGNALED(status)
+                            ? "lp was ended by signal " + std::to_string(WTERMSIG(status))
+                            : "lp exited with status " + std::to_string(WEXITSTATUS(status));
+  if (const std::string line = FirstLine(said); !line.empty()) problem += " (" + line + ")";
+  return {SpoolerResult::kFailed, problem};
+}
+
+class SpoolerPrinter final : public PrinterTarget {
+ public:
+  explicit SpoolerPrinter(std::string program)
+      : program_(std::move(program)), fallback_(PrintoutFileName(program_)) {}
+  ~SpoolerPrinter() override { AbandonJob(); }
+
+  void StartJob() override {
+    if (toFile_) {
+      output_ = OpenFallback();
+      return;
+    }
+    std::string pattern = TemporaryFolder() + "/vexa-print-XXXXXX";
+    output_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (output_ < 0) {
+      RefusePrint("cannot make a temporary file in " + TemporaryFolder() + ": " +
+                  std::strerror(errno));
+    }
+    unlink(pattern.c_str());  // it lives as long as the job holds it open
+  }
+
+  void Write(std::string_view bytes) override {
+    if (const int error = WriteAll(output_, bytes); error != 0) {
+      const std::string where = toFile_ ? fallback_ : "a temporary file";
+      AbandonJob();
+      RefusePrint("cannot write to " + where + ": " + std::strerror(error));
+    }
+  }
+
+  void EndJob() override {
+    if (!toFile_) {
+      const SpoolerResult result = RunSpooler(output_);
+      if (result.kind == SpoolerResult::kFailed) {
+        AbandonJob();
+        RefusePrint(result.problem);
+      }
+      if (result.kind == SpoolerResult::kNoSpooler) MoveJobToFallback(result.problem);
+    }
+    const int closeError = close(output_) == 0 ? 0 : errno;
+    output_ = -1;
+    if (closeError != 0) {
+      RefusePrint("cannot write to " + fallback_ + ": " + std::strerror(closeError));
+    }
+  }
+
+  void AbandonJob() noexcept override {
+    if (output_ >= 0) close(output_);
+    output_ = -1;
+  }
+
+ private:
+  int OpenFallback() {
+    const int file = open(fallback_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0) RefusePrint("cannot open " + fallback_ + ": " + std::strerror(errno));
+    return file;
+  }
+
+  // From now on jobs go to the file: this one is copied there from its temporary file.
+  void MoveJobToFallback(const std::string& why) {
+    toFile_ = true;
+    std::fprintf(stderr, "%s: %s: print jobs are appended to %s\n", program_.c_str(), why.c_str(),
+                 fallback_.c_str());
+    const int file = OpenFallback();
+    int error = lseek(output_, 0, SEEK_SET) < 0 ? errno : 0;
+    char buffer[64 * 1024];
+    while (error == 0) {
+      const ssize_t got = read(output_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) error = errno;
+      if (got <= 0) break;
+      error = WriteAll(file, std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    close(output_);
+    output_ = file;
+    if (error != 0) {
+      AbandonJob();
+      RefusePrint("cannot write to " + fallback_ + ": " + std::strerror(error));
+    }
+  }
+
+  std::string program_;
+  std::string fallback_;
+  bool toFile_ = false;  // lp is missing or has no default destination
+  int output_ = -1;      // the job's temporary file, or the fallback file
+};
+
+}  // namespace
+
+std::string PrintoutFileName(const std::string& program) {
+  return program + "-printout.txt";
+}
+
+std::unique_ptr<PrinterTarget> MakeSpoolerPrinter(const std::string& program) {
+  return std::make_unique<SpoolerPrinter>(program);
+}
+
+}  // namespace vexa

@@ -1,0 +1,14 @@
+// A refusal shown on the desktop: a program started from a launcher has nobody
+// reading its standard error, so its window would just vanish.
+#pragma once
+
+#include <string>
+
+namespace vexa {
+
+// When standard error is not a terminal and a display is there, shows `message`
+// in a message box titled after the program and waits until it is dismissed.
+// Does nothing where SDL or the display cannot be had.
+void ShowRefusalBoxUnlessTerminal(const std::string& programName, const std::string& message);
+
+}  // namespace vexa
