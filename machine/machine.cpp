@@ -3,17 +3,11 @@
 
 namespace vexa {
 
-namespace {
-
-// A PC as it comes up: the text screen blank in light grey on black, the
-// registers in their default colours, both cursors home.
 Machine PoweredOnMachine() {
   Machine machine;
   machine.registers = DefaultColors();
   return machine;
 }
-
-}  // namespace
 
 Machine& TheMachine() {
   static Machine machine = PoweredOnMachine();

@@ -116,7 +116,11 @@ struct Machine {
   std::string commandLine;  // the raw command tail, as the runner built it from the arguments
 };
 
-// The one machine of this process.
+// A PC as it comes up: the text screen blank in light grey on black, the
+// registers in their default colours, both cursors home.
+Machine PoweredOnMachine();
+
+// The one machine of this process, powered on.
 Machine& TheMachine();
 
 // The cursor and text colour of the screen that is showing.

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "demo/title_lettering.h"
-#include "machine/emulated_time.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "tests/support/run_state.h"
 
 namespace vexa::test {
 namespace {
@@ -19,11 +19,11 @@ int PixelAt(int x, int y) {
 class BeamSweepTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetSpeed(Speed::kMax);
-    TheMachine() = Machine{};
+    ResetRunState();
     SetGraphicsMode();
     FillBox(240, 90, 300, 120, kPaper);
   }
+  void TearDown() override { ResetRunState(); }
 };
 
 TEST_F(BeamSweepTest, EndsTenBeamsPerColumnOnRowsThatWalkAndWrap) {

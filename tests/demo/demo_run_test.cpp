@@ -7,11 +7,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/demo/expected_screens.h"
+#include "tests/support/golden.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
@@ -42,6 +41,16 @@ enum PauseIndex {
   kCreditsPage3,
   kPauseCount
 };
+
+// The golden screen of each pause, under tests/golden/demo.
+constexpr std::array<const char*, kPauseCount> kPauseGoldens = {
+    "01-first-line-lettered", "02-second-line-lettered", "03-second-line-swept",
+    "04-information-page-1",  "05-information-page-2",   "06-information-page-3",
+    "07-overlap-boxes",       "08-information-in-front", "09-overlap-in-front",
+    "10-move-window",         "11-window-dropped",       "12-popup-menu",
+    "13-screen-restored",     "14-styles-first-pair",    "15-styles-second-pair",
+    "16-after-ramps",         "17-credits-page-1",       "18-credits-page-1-faded",
+    "19-credits-page-2",      "20-credits-page-2-faded", "21-credits-page-3"};
 
 constexpr std::array<int, kPauseCount> kPauseSeconds = {1, 1, 1,                       //
                                                         4, 4, 4, 1, 2, 2, 2, 3, 3, 3,  //
@@ -228,58 +237,13 @@ TEST(DemoRun, HoldsTheColourRegistersEachSceneLeaves) {
   EXPECT_EQ(PaletteOf(run.Last()), DefaultsWith({}));
 }
 
-// Where the two screens differ, told briefly.
-::testing::AssertionResult SameScreen(const std::vector<std::uint8_t>& actual,
-                                      const ScreenPixels& expected) {
-  if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure() << "the snapshot holds " << actual.size() << " pixels";
-  }
-  std::size_t differing = 0;
-  std::size_t first = 0;
-  for (std::size_t i = 0; i < actual.size(); ++i) {
-    if (actual[i] != expected[i] && differing++ == 0) first = i;
-  }
-  if (differing == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << differing << " pixels differ, the first at (" << first % 640 << ", " << first / 640
-         << "): " << int{actual[first]} << " instead of " << int{expected[first]};
-}
-
-TEST(DemoRun, ShowsExactlyTheScreenOfEachPause) {
-  struct Expected {
-    int pause;
-    std::function<ScreenPixels()> screen;
-  };
-  const Expected expectations[] = {
-      {kFirstLineLettered, PanelWithFirstLine},
-      {kSecondLineLettered, PanelWithSecondLine},
-      {kSecondLineSwept, PanelWithBothSwept},
-      {kInformationPage1, [] { return InformationPage(1); }},
-      {kInformationPage2, [] { return InformationPage(2); }},
-      {kInformationPage3, [] { return InformationPage(3); }},
-      {kOverlapBoxes, OverlapWindow},
-      {kInformationInFront, InformationInFront},
-      {kOverlapInFront, OverlapWindow},
-      {kMoveWindow, MoveWindowWithLabel},
-      {kWindowDropped, DroppedWindow},
-      {kPopupMenu, PopupMenuWithLabel},
-      // The menu closed and the screen saved before the move put back: the label is gone.
-      {kScreenRestored, OverlapWindow},
-      {kStylesFirstPair, [] { return WindowStyles(1); }},
-      {kStylesSecondPair, [] { return WindowStyles(2); }},
-      {kAfterRamps, [] { return WindowStyles(2); }},
-      {kCreditsPage1, [] { return CreditsPage(1); }},
-      {kCreditsPage1Faded, [] { return CreditsPage(1); }},
-      {kCreditsPage2, [] { return CreditsPage(2); }},
-      {kCreditsPage2Faded, [] { return CreditsPage(2); }},
-      {kCreditsPage3, [] { return CreditsPage(3); }},
-  };
+// Every pause screen, pixel for pixel and with its registers, text colour, cursor
+// and ticks, is its golden screen.
+TEST(DemoRun, ShowsTheGoldenScreenAtEachPause) {
   const ScenarioResult& run = UncutRun().result;
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(run));
-  for (const Expected& expected : expectations) {
-    const Snapshot& snapshot = run.snapshots[expected.pause];
-    ASSERT_TRUE(snapshot.Graphics()) << "pause " << expected.pause;
-    EXPECT_TRUE(SameScreen(snapshot.attributes, expected.screen())) << "pause " << expected.pause;
+  for (int i = 0; i < kPauseCount; ++i) {
+    EXPECT_TRUE(MatchesGolden(run.snapshots[i], std::string("demo/") + kPauseGoldens[i]));
   }
 }
 

@@ -7,10 +7,12 @@
 
 #include "machine/failure.h"
 #include "machine/services.h"
+#include "tests/support/run_state.h"
 
 namespace vexa::test {
 
 void FilesTest::SetUp() {
+  ResetRunState();
   std::string pattern = (std::filesystem::temp_directory_path() / "vexa-files-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -21,7 +23,7 @@ void FilesTest::SetUp() {
 }
 
 void FilesTest::TearDown() {
-  CloseFile();
+  ResetRunState();
   std::filesystem::current_path(previousDirectory_);
   std::filesystem::permissions(folder_, std::filesystem::perms::owner_all,
                                std::filesystem::perm_options::add);

@@ -1,4 +1,5 @@
-// A fresh working directory for each test, and a way to see what a service refused.
+// A fresh run state (tests/support/run_state.h) and a fresh working directory for
+// each test, and a way to see what a service refused.
 #pragma once
 
 #include <gtest/gtest.h>

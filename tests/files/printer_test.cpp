@@ -39,10 +39,6 @@ class PrinterTest : public FilesTest {
     tools_ = folder_ / "tools";
     fs::create_directory(tools_);
   }
-  void TearDown() override {
-    ConfigurePrinter(nullptr);
-    FilesTest::TearDown();
-  }
 
   // Installs a shell script under `name` in the tools folder and returns its path.
   std::string InstallScript(const std::string& name, const std::string& script = kRecorderScript) {

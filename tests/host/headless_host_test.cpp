@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/keyboard.h"
-#include "tests/host/machine_fixture.h"
+#include "tests/host/test_hosts.h"
 
 namespace vexa::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "machine/services.h"
-#include "tests/host/machine_fixture.h"
+#include "tests/host/test_hosts.h"
 
 namespace vexa::test {
 namespace {
@@ -39,7 +39,7 @@ const EditCase kEditCases[] = {
 // Runs one case with all its keys already queued, then with every key arriving
 // on its own wake (so each change is drawn before the next one comes).
 void ExpectEdit(const EditCase& c, bool keyByKey) {
-  TheMachine() = Machine{};
+  ResetRunState();
   if (keyByKey) {
     InstallHost(std::make_unique<GroupPerWakeHost>(OneGroupPerStroke(c.keys)));
   } else {

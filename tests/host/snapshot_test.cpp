@@ -15,7 +15,7 @@
 #include "host/headless/headless_host.h"
 #include "host/headless/png_writer.h"
 #include "machine/failure.h"
-#include "tests/host/machine_fixture.h"
+#include "tests/host/test_hosts.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {

@@ -43,6 +43,7 @@ TEST_F(AssetTableTest, StartsAgainAtTheFirstItemOfNewText) {
 }
 
 struct BadText {
+  const char* name;
   std::string text;
   int wordsBefore;        // read fine before the refusal
   std::string complaint;  // part of the message
@@ -64,17 +65,19 @@ TEST_P(AssetTableRefusalTest, RefusesAtTheFaultyItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, AssetTableRefusalTest,
-    ::testing::Values(BadText{"", 0, "ran out after 0 words"},
-                      BadText{"&H0001,&H0002", 2, "ran out after 2 words"},
-                      BadText{"&H0001,&H12G4", 1, "line 1 item 2: malformed item \"&H12G4\""},
-                      BadText{"&H0001\n&h0002", 1, "line 2 item 1: malformed item \"&h0002\""},
-                      BadText{"&Habcd", 0, "malformed item \"&Habcd\""},
-                      BadText{"&H001,&H0002", 0, "malformed item \"&H001\""},
-                      BadText{"&H00012", 0, "malformed item \"&H00012\""},
-                      BadText{"&H0001, &H0002", 1, "malformed item \" &H0002\""},
-                      BadText{"&H0001,,&H0002", 1, "line 1 item 2: malformed item \"\""},
-                      BadText{"&H0001\n\n&H0002", 1, "line 2 item 1: malformed item \"\""},
-                      BadText{"&H0001\r&H0002", 0, "carriage return without line feed"}));
+    ::testing::Values(
+        BadText{"Empty", "", 0, "ran out after 0 words"},
+        BadText{"RunsOutAfterTwo", "&H0001,&H0002", 2, "ran out after 2 words"},
+        BadText{"NotAHexDigit", "&H0001,&H12G4", 1, "line 1 item 2: malformed item \"&H12G4\""},
+        BadText{"LowerCaseMarker", "&H0001\n&h0002", 1, "line 2 item 1: malformed item \"&h0002\""},
+        BadText{"LowerCaseDigits", "&Habcd", 0, "malformed item \"&Habcd\""},
+        BadText{"ThreeDigits", "&H001,&H0002", 0, "malformed item \"&H001\""},
+        BadText{"FiveDigits", "&H00012", 0, "malformed item \"&H00012\""},
+        BadText{"BlankBeforeAnItem", "&H0001, &H0002", 1, "malformed item \" &H0002\""},
+        BadText{"EmptyItem", "&H0001,,&H0002", 1, "line 1 item 2: malformed item \"\""},
+        BadText{"EmptyLine", "&H0001\n\n&H0002", 1, "line 2 item 1: malformed item \"\""},
+        BadText{"CarriageReturnAlone", "&H0001\r&H0002", 0, "carriage return without line feed"}),
+    [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vexa::test

@@ -6,6 +6,7 @@
 #include "machine/failure.h"
 #include "machine/machine.h"
 #include "tests/kit/kit_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace vexa::test {
 namespace {
@@ -38,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorRegisterTest,
                          ::testing::Values(RegisterCase{1, 63, 0, 0}, RegisterCase{1, 0, 0, 60},
                                            RegisterCase{15, 0, 0, 0}, RegisterCase{0, 63, 63, 63},
                                            RegisterCase{6, 42, 42, 42}, RegisterCase{9, 1, 2, 3},
-                                           RegisterCase{14, 0, 63, 0}));
+                                           RegisterCase{14, 0, 63, 0}),
+                         [](const ::testing::TestParamInfo<RegisterCase>& info) {
+                           const RegisterCase& c = info.param;
+                           return "Register" + NamePart(c.attribute) + "_" + NamePart(c.red) + "_" +
+                                  NamePart(c.green) + "_" + NamePart(c.blue);
+                         });
 
 // Packed, a component of 64 or more would spill into the next one (300 red would
 // load red 44 and green 1), and a negative one would borrow from it: both are refused,

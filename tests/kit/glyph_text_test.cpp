@@ -10,6 +10,7 @@
 #include "machine/render.h"
 #include "tests/kit/kit_fixture.h"
 #include "tests/kit/screen_model.h"
+#include "tests/support/test_names.h"
 
 namespace vexa::test {
 namespace {
@@ -72,7 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Positions are single precision and rounded to even at the display.
         TextCase{"ABC", 10.5f, 0.5f, "ABC", 6, 10}, TextCase{"ABC", 11.5f, 1.5f, "ABC", 8, 12},
         // The last slot that fits at left 2.
-        TextCase{std::string(104, '-') + "X", 470, 2, std::string(104, '-') + "X", 8, 470}));
+        TextCase{std::string(104, '-') + "X", 470, 2, std::string(104, '-') + "X", 8, 470}),
+    [](const ::testing::TestParamInfo<TextCase>& info) {
+      const TextCase& c = info.param;
+      // The index keeps apart texts that differ only in characters a name cannot hold.
+      return "Text" + std::to_string(info.index) + "_" + NamePart(c.text, 20) + "At" +
+             NamePart(c.top) + "_" + NamePart(c.left);
+    });
 
 TEST_F(KitTest, GlyphThatWouldLeaveTheScreenIsRefusedAfterTheOnesBefore) {
   FillScreen(kOld);

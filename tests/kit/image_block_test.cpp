@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "machine/services.h"
 #include "tests/kit/kit_fixture.h"
+#include "tests/support/test_names.h"
 
 namespace vexa::test {
 namespace {
@@ -70,7 +71,12 @@ INSTANTIATE_TEST_SUITE_P(Edges, GlyphPutTest,
                          ::testing::Values(PutCase{0, 0, true}, PutCase{300, 200, true},
                                            PutCase{633, 0, true}, PutCase{634, 0, false},
                                            PutCase{0, 470, true}, PutCase{0, 471, false},
-                                           PutCase{-1, 0, false}));
+                                           PutCase{-1, 0, false}),
+                         [](const ::testing::TestParamInfo<PutCase>& info) {
+                           const PutCase& c = info.param;
+                           return "At" + NamePart(c.x) + "_" + NamePart(c.y) +
+                                  (c.accepted ? "" : "Refused");
+                         });
 
 // One set bit in a block 100 rows high: strips of ceil(width / 8) bytes, at width 100
 // 13 of them, the last holding 4 pixels and 4 bits that are never drawn.
@@ -127,7 +133,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{100, 0, 1, 0, 52, 0x80}, StripCase{100, 96, 5, 2, 298, 0x80},
                       StripCase{100, 99, 99, 3, 5199, 0x10},
                       // A width of whole bytes has no spare bits.
-                      StripCase{16, 15, 0, 1, 3, 0x01}, StripCase{16, 8, 1, 2, 13, 0x80}));
+                      StripCase{16, 15, 0, 1, 3, 0x01}, StripCase{16, 8, 1, 2, 13, 0x80}),
+    [](const ::testing::TestParamInfo<StripCase>& info) {
+      const StripCase& c = info.param;
+      return "Width" + NamePart(c.width) + "At" + NamePart(c.x) + "_" + NamePart(c.y) + "Plane" +
+             NamePart(c.plane);
+    });
 
 }  // namespace
 }  // namespace vexa::test

@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "machine/services.h"
 #include "tests/support/glyph_designs.h"
+#include "tests/support/run_state.h"
 
 namespace vexa::test {
 namespace {
@@ -90,14 +91,17 @@ void FillScreen(int attribute) {
 }
 
 void KitTest::SetUp() {
-  SetSpeed(Speed::kMax);
-  TheMachine() = Machine{};
+  ResetRunState();
   SetGraphicsMode();
   for (int c = 0; c < 256; ++c) {
     const char character = static_cast<char>(c);
     Glyph(static_cast<unsigned char>(c)) =
         HasDesign(character) ? MakeGlyphBlock(DesignOf(character)) : MakeDecoyBlock();
   }
+}
+
+void KitTest::TearDown() {
+  ResetRunState();
 }
 
 }  // namespace vexa::test

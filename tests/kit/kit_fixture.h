@@ -30,12 +30,13 @@ void FillScreen(int attribute);
 // Whether the 7 x 10 cell at (x, y) shows the glyph of `character`.
 ::testing::AssertionResult ShowsGlyph(char character, int x, int y);
 
-// Resets the machine to a fresh graphics screen and loads the font into the glyph
-// table. Every slot without a design holds a solid attribute 9 block, so that a
-// character drawn from the wrong slot shows.
+// Starts from a fresh run state (tests/support/run_state.h) on the graphics screen
+// and loads the font into the glyph table. Every slot without a design holds a solid attribute 9
+// block, so that a character drawn from the wrong slot shows.
 class KitTest : public ::testing::Test {
  protected:
   void SetUp() override;
+  void TearDown() override;
 };
 
 inline constexpr int kDecoyAttribute = 9;

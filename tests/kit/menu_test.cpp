@@ -8,6 +8,7 @@
 #include "machine/services.h"
 #include "tests/kit/kit_fixture.h"
 #include "tests/kit/screen_model.h"
+#include "tests/support/test_names.h"
 
 namespace vexa::test {
 namespace {
@@ -58,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BarCase{4, 4, 7, 15, 8, 7, 15, 8}, BarCase{1, 1, 7, 15, 8, 7, 15, 8},
                       BarCase{2.5f, 2, 7, 15, 8, 7, 15, 8}, BarCase{0, 0, 7, 15, 8, 7, 15, 8},
                       BarCase{0.99f, 0, 7, 15, 8, 7, 15, 8}, BarCase{-3, 0, 7, 15, 8, 7, 15, 8},
-                      BarCase{4, 4, 6.5f, 14.5f, 7.5f, 6, 14, 8}));
+                      BarCase{4, 4, 6.5f, 14.5f, 7.5f, 6, 14, 8}),
+    [](const ::testing::TestParamInfo<BarCase>& info) {
+      const BarCase& c = info.param;
+      const bool wholeColors = c.barColor == static_cast<float>(c.bar);
+      return "Count" + NamePart(c.count) + (wholeColors ? "" : "ColorsRounded");
+    });
 
 struct PopupCase {
   float top;
@@ -92,12 +98,14 @@ TEST_P(PopupMenuTest, LettersFixedRowsFromTop) {
   EXPECT_EQ(ScreenPixel(static_cast<int>(c.left), c.barTop), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, PopupMenuTest,
-                         ::testing::Values(PopupCase{121, 105, 126, 121},
-                                           PopupCase{141, 300, 146, 141},
-                                           PopupCase{60, 400, 65, 60},
-                                           PopupCase{121.5f, 105, 126, 122},
-                                           PopupCase{122.5f, 105, 128, 122}));
+INSTANTIATE_TEST_SUITE_P(
+    Positions, PopupMenuTest,
+    ::testing::Values(PopupCase{121, 105, 126, 121}, PopupCase{141, 300, 146, 141},
+                      PopupCase{60, 400, 65, 60}, PopupCase{121.5f, 105, 126, 122},
+                      PopupCase{122.5f, 105, 128, 122}),
+    [](const ::testing::TestParamInfo<PopupCase>& info) {
+      return "Top" + NamePart(info.param.top) + "Left" + NamePart(info.param.left);
+    });
 
 // Where the demo puts it: the four bars with the words 21 pixels inside, 6 rows down.
 TEST_F(KitTest, PopupMenuAtItsHomeLeavesBarsAndLetteringOnly) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

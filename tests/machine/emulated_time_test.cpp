@@ -2,7 +2,8 @@
 // the programs' animations within the durations they are tuned for.
 #include <functional>
 
-#include "tests/machine/machine_fixture.h"
+#include "machine/emulated_time.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

@@ -2,7 +2,7 @@
 #include <functional>
 #include <vector>
 
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

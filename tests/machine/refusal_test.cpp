@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "machine/failure.h"
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {
@@ -104,8 +104,7 @@ TEST_F(MachineTest, RefusedOperationsThrowAndChangeNothing) {
 
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TheMachine() = Machine{};
-    TheMachine().registers = DefaultColors();
+    ResetRunState();
     DrawSomething(c.mode);
     const Machine before = TheMachine();
     EXPECT_THROW(c.operation(), Refusal);

@@ -2,7 +2,7 @@
 #include "machine/render.h"
 
 #include "machine/cp437.h"
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

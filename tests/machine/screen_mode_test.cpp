@@ -1,7 +1,7 @@
 // Mode switches, clearing and the colour registers.
 #include <algorithm>
 
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "machine/cp437.h"
-#include "tests/machine/machine_fixture.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {

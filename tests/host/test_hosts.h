@@ -1,5 +1,5 @@
-// A fresh machine for every test, and small hosts that bring keys the way a
-// person would: at given times during a wait, or one scripted group per wake.
+// Small hosts that bring keys the way a person would: at given times during a
+// wait, or one scripted group per wake; with the machine fixture they run under.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,19 +19,9 @@
 #include "machine/host_link.h"
 #include "machine/keyboard.h"
 #include "machine/machine.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
-
-class MachineTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallHost(nullptr);
-    TheMachine() = Machine{};
-    TheMachine().registers = DefaultColors();
-    SetSpeed(Speed::kMax);
-  }
-  void TearDown() override { InstallHost(nullptr); }
-};
 
 // A key that arrives while the program waits, at a moment of the machine clock.
 struct TimedKey {
@@ -120,8 +110,7 @@ inline KeyPress Key(int scanCode, bool extended = false) {
 inline std::string TextRow(int row) {
   std::string characters;
   for (int column = 0; column < kTextColumns; ++column) {
-    characters +=
-        static_cast<char>(TheMachine().text.cells[(row - 1) * kTextColumns + column].character);
+    characters += static_cast<char>(TheMachine().text.cells[CellIndex(row - 1, column)].character);
   }
   return characters;
 }

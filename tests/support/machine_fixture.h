@@ -1,4 +1,6 @@
-// A fresh machine for every test: powered on, default colours, no pacing.
+// The fixture of the in-process tests of the machine and the hosts: every test
+// starts from a fresh run state (run_state.h) and leaves one behind, and reads
+// the screens through a few helpers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,32 +8,30 @@
 #include <cstdint>
 #include <string>
 
-#include "machine/emulated_time.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "tests/support/run_state.h"
 
 namespace vexa::test {
 
 class MachineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TheMachine() = Machine{};
-    TheMachine().registers = DefaultColors();
-    SetSpeed(Speed::kMax);
-  }
-  void TearDown() override { SetSpeed(Speed::kMax); }
+  void SetUp() override { ResetRunState(); }
+  void TearDown() override { ResetRunState(); }
 
   static std::uint8_t Pixel(int x, int y) {
-    return TheMachine().graphics.pixels[y * kScreenWidth + x];
+    return TheMachine().graphics.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
   }
+  // The text screen's cell at (row, column), both from 1.
   static const TextCell& Cell(int row, int column) {
-    return TheMachine().text.cells[(row - 1) * kTextColumns + (column - 1)];
+    return TheMachine().text.cells[CellIndex(row - 1, column - 1)];
   }
   // The characters of a text screen row from `column`, `count` of them.
   static std::string RowText(int row, int column = 1, int count = kTextColumns) {
     std::string text;
-    for (int c = column; c < column + count; ++c)
+    for (int c = column; c < column + count; ++c) {
       text.push_back(static_cast<char>(Cell(row, c).character));
+    }
     return text;
   }
 };

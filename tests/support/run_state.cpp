@@ -1,0 +1,29 @@
+#include "tests/support/run_state.h"
+
+#include "demo/demo_state.h"
+#include "finder/finder_state.h"
+#include "kit/asset_table.h"
+#include "kit/glyph_table.h"
+#include "machine/emulated_time.h"
+#include "machine/host_link.h"
+#include "machine/machine.h"
+#include "machine/printer.h"
+#include "machine/services.h"
+
+namespace vexa::test {
+
+void ResetRunState() {
+  InstallHost(nullptr);
+  TheMachine() = PoweredOnMachine();
+  SetSpeed(Speed::kMax);
+  CloseFile();
+  UsePrinterTarget(nullptr);
+  UseAssetTables({});
+  for (int character = 0; character < 256; ++character) {
+    Glyph(static_cast<unsigned char>(character)) = ImageBlock{};
+  }
+  finder::TheFinder() = finder::FinderState{};
+  demo::TheDemo() = demo::DemoState{};
+}
+
+}  // namespace vexa::test
