@@ -14,6 +14,7 @@
 #include "machine/failure.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "tests/support/run_state.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
@@ -33,6 +34,7 @@ constexpr char kRecordingLp[] =
 class SpoolerTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ResetRunState();
     previousDirectory_ = fs::current_path();
     folder_ = MakeTemporaryFolder("vexa-spooler");
     fs::current_path(folder_);
@@ -51,7 +53,7 @@ class SpoolerTest : public ::testing::Test {
     UsePrinterTarget(MakeSpoolerPrinter("vexwin"));
   }
   void TearDown() override {
-    UsePrinterTarget(nullptr);
+    ResetRunState();
     setenv("PATH", previousPath_.c_str(), 1);
     fs::current_path(previousDirectory_);
     fs::remove_all(folder_);
