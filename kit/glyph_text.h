@@ -1,3 +1,13 @@
+// Lettering in the kit's 7 x 10 font (glyph_table.h), put glyph by glyph on the
+// graphics screen in two colours it sets itself.
+//
+// Like every drawing routine of the kit, it takes its arguments by const reference, in
+// the types the programs keep them in: the position as single-precision numbers, the
+// colours as 16-bit integers. That is the kit's contract: the programs' geometry is
+// single precision and their colour components 16-bit, and a caller hands over its own
+// variables unconverted (the demo keeps its windows as floats and its components as
+// std::int16_t). A literal or a value of another type still works, through a converted
+// temporary.
 #pragma once
 
 #include <cstdint>

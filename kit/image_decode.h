@@ -1,4 +1,6 @@
-// Reading pixels out of an image block.
+// Reading pixels out of an image block: its size and the attribute of one pixel, from
+// the planes as GetImage stores them. For tools and tests that look inside pictures;
+// drawing a block is the machine's PutImage.
 #pragma once
 
 #include "machine/services.h"

@@ -1,4 +1,4 @@
-// A tiny program of the display layer, run through the runner by the scenario
+// A tiny program on the machine's services, run through the runner by the scenario
 // tests: its first argument picks what it does.
 #include <string>
 

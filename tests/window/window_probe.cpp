@@ -1,4 +1,4 @@
-// A program of the display layer for the real-window test. It draws a fixed
+// A program on the machine's services for the real-window test. It draws a fixed
 // graphics screen, writes the headless picture of that screen to the PNG named on
 // its command line, then reports what arrives from the keyboard, one line each on
 // standard output:
