@@ -1,4 +1,4 @@
-// The desktop platform: settings from the process environment, and the SDL window
+// The desktop platform: settings from the process environment, and the window host
 // or the headless host, with the printer target VEXA_PRINTER names, or with it
 // unset the spooler that falls back to a file (spooler_printer.h).
 #include <filesystem>

@@ -1,6 +1,6 @@
 // What a platform gives the runner: where the VEXA_* settings come from and the
 // host they ask for. Each build links the one platform it runs on: the desktop
-// (desktop_platform.cpp: the environment, the SDL window or the headless host) or
+// (desktop_platform.cpp: the environment, the window or the headless host) or
 // a browser (web/: the page's address and its canvas).
 #pragma once
 
