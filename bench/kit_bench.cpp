@@ -25,25 +25,66 @@ void FreshScreen() {
 void LoadFont() {
   ImageBlock glyph{{7, 10}};
   for (int row = 0; row < 10; ++row) glyph.words.insert(glyph.words.end(), {0xFF01, 0x11FF});
-  for (int c = 0; c < 256; ++c) Glyph(static_cast<unsigned char>(c)) = glyph;
+  for (int c = 0; c < 256; ++c) SetGlyph(static_cast<unsigned char>(c), glyph);
 }
 
-void BM_DrawGlyphTextFullLine(benchmark::State& state) {
-  FreshScreen();
-  LoadFont();
-  // The longest line that fits at left 2: 105 characters.
+// The longest line that fits at left 2: 105 characters.
+std::string FullLine() {
   std::string line = "CENTRAL OFFICE 555-0142, RIVERTON - NORTH EXCHANGE 7, SWITCH 2B, ";
   while (line.size() < 105) line += "LINE 9. ";
   line.resize(105);
+  return line;
+}
+
+// A full line lettered and on the screen: looking at the machine draws what the
+// lettering held back, so every glyph is drawn in every iteration.
+void BM_DrawGlyphTextFullLine(benchmark::State& state) {
+  FreshScreen();
+  LoadFont();
+  const std::string line = FullLine();
   const float top = 100, left = 2, reserved = 0;
   const std::int16_t paper = 0, ink = 63;
   for (auto _ : state) {
     DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
+    benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 105);
 }
 BENCHMARK(BM_DrawGlyphTextFullLine);
+
+// Its peer: the same 105 glyphs put one PutImage at a time, as lettering used to.
+void BM_PutImageFullLine(benchmark::State& state) {
+  FreshScreen();
+  LoadFont();
+  const std::string line = FullLine();
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      PutImage(2 + 6 * static_cast<double>(i + 1), 100, Glyph(static_cast<unsigned char>(line[i])),
+               kPutReplace);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 105);
+}
+BENCHMARK(BM_PutImageFullLine);
+
+// Lines lettered over one another on one row, nobody looking: a listing's bottom
+// row, where only what is seen in the end is drawn.
+void BM_DrawGlyphTextOverAndOver(benchmark::State& state) {
+  FreshScreen();
+  LoadFont();
+  const std::string line = "JRCTNJ01DS2  201-200  JERSEY CITY, NJ";
+  const float top = 452, left = 2, reserved = 0;
+  const std::int16_t paper = 0, ink = 63;
+  for (auto _ : state) {
+    DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+BENCHMARK(BM_DrawGlyphTextOverAndOver);
 
 void BM_DrawMainWindow(benchmark::State& state) {
   FreshScreen();

@@ -28,7 +28,7 @@ void RunStartUp() {
 
   UseAssetTables(VexdemoAssetTables());
   for (const char character : kGlyphOrder) {
-    Glyph(static_cast<unsigned char>(character)) = ReadAssetTable(kGlyphWords);
+    SetGlyph(static_cast<unsigned char>(character), ReadAssetTable(kGlyphWords));
   }
   TheDemo().panel = ReadAssetTable(kPanelWords);
 

@@ -59,8 +59,8 @@ ImageBlock ReadAssetTableWithEcho(int wordCount, int row) {
 
 void ReadGlyphsWithEcho(std::size_t first, std::size_t count) {
   for (std::size_t i = first; i < first + count; ++i) {
-    Glyph(static_cast<unsigned char>(kGlyphOrder[i])) =
-        ReadAssetTableWithEcho(kGlyphWords, kGlyphEchoRow);
+    SetGlyph(static_cast<unsigned char>(kGlyphOrder[i]),
+             ReadAssetTableWithEcho(kGlyphWords, kGlyphEchoRow));
   }
 }
 
@@ -104,7 +104,7 @@ Step RunStartUp() {
   Bar(19);
   ReadGlyphsWithEcho(5, 2);  // F, G
   for (std::size_t i = kEchoedGlyphs; i < kGlyphOrder.size(); ++i) {
-    Glyph(static_cast<unsigned char>(kGlyphOrder[i])) = ReadAssetTable(kGlyphWords);
+    SetGlyph(static_cast<unsigned char>(kGlyphOrder[i]), ReadAssetTable(kGlyphWords));
   }
 
   PrintAt(13, 1, " -Loading Graphic Sprites...");

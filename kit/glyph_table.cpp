@@ -2,19 +2,35 @@
 #include "kit/glyph_table.h"
 
 #include <array>
+#include <utility>
 
 namespace vexa {
 namespace {
 
-std::array<ImageBlock, 256>& TheGlyphTable() {
-  static std::array<ImageBlock, 256> glyphs;
-  return glyphs;
+struct GlyphTable {
+  std::array<ImageBlock, 256> glyphs;
+  std::uint64_t revision = 0;
+};
+
+GlyphTable& TheGlyphTable() {
+  static GlyphTable table;
+  return table;
 }
 
 }  // namespace
 
-ImageBlock& Glyph(unsigned char character) {
-  return TheGlyphTable()[character];
+const ImageBlock& Glyph(unsigned char character) {
+  return TheGlyphTable().glyphs[character];
+}
+
+void SetGlyph(unsigned char character, ImageBlock block) {
+  GlyphTable& table = TheGlyphTable();
+  table.glyphs[character] = std::move(block);
+  ++table.revision;
+}
+
+std::uint64_t GlyphTableRevision() {
+  return TheGlyphTable().revision;
 }
 
 }  // namespace vexa

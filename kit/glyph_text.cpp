@@ -3,6 +3,7 @@
 #include "kit/glyph_text.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "kit/color_register.h"
 #include "kit/glyph_table.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr std::int16_t kPaperAttribute = 6;
 constexpr std::int16_t kInkAttribute = 14;
+constexpr float kPitch = 6;
 
 // Only a-z change; every other byte stays as it is.
 unsigned char UpperCase(unsigned char c) {
@@ -35,6 +37,22 @@ bool IsLettered(unsigned char c) {
   }
 }
 
+// The machine letters with the glyph table as the engine reads it: a-z as their
+// capitals, characters outside the set as nothing. Handed over again whenever the
+// table has changed since.
+void HandGlyphsToTheMachine() {
+  static std::uint64_t handedOver = ~std::uint64_t{0};
+  const std::uint64_t revision = GlyphTableRevision();
+  if (revision == handedOver) return;
+  CharacterImages images{};
+  for (int code = 0; code < 256; ++code) {
+    const unsigned char c = UpperCase(static_cast<unsigned char>(code));
+    images[static_cast<std::size_t>(code)] = IsLettered(c) ? &Glyph(c) : nullptr;
+  }
+  SetCharacterImages(images);
+  handedOver = revision;
+}
+
 }  // namespace
 
 void DrawGlyphText(const std::string& text, const float& top, const float& left,
@@ -44,16 +62,10 @@ void DrawGlyphText(const std::string& text, const float& top, const float& left,
                    const std::int16_t& inkBlue) {
   SetColorRegister(kPaperAttribute, paperRed, paperGreen, paperBlue);
   SetColorRegister(kInkAttribute, inkRed, inkGreen, inkBlue);
-
-  // The counter and the positions are single precision, as the callers' geometry is.
-  const float count = static_cast<float>(text.size());
-  for (float i = 1; i <= count; i = i + 1) {
-    const unsigned char c =
-        UpperCase(static_cast<unsigned char>(text[static_cast<std::size_t>(i) - 1]));
-    if (!IsLettered(c)) continue;  // the slot keeps whatever the screen shows there
-    const float x = left + 6 * i;
-    PutImage(x, top, Glyph(c), kPutReplace);
-  }
+  // Character i (from 1) at left + 6 i, in single precision; a character without a
+  // glyph leaves its slot as the screen shows it.
+  HandGlyphsToTheMachine();
+  PutCharacterImages(text, top, left, kPitch);
 }
 
 }  // namespace vexa

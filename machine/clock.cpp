@@ -12,11 +12,11 @@ int PauseTicks(int seconds) {
 }
 
 std::int64_t ClockUnits() {
-  return TheMachine().clock.units;
+  return UnsettledMachine().clock.units;
 }
 
 void AdvanceClockTo(std::int64_t units) {
-  std::int64_t& clock = TheMachine().clock.units;
+  std::int64_t& clock = UnsettledMachine().clock.units;
   clock = std::max(clock, units);
 }
 

@@ -41,7 +41,7 @@ void Charge(std::int64_t count, double nanosecondsEach) {
   if (currentSpeed == Speed::kMax || count <= 0) return;
   const double units =
       static_cast<double>(count) * nanosecondsEach * (static_cast<double>(kUnitsPerSecond) / 1e9);
-  TheMachine().clock.units += std::llround(units);
+  UnsettledMachine().clock.units += std::llround(units);
   TheHost().Pace();
 }
 
@@ -49,6 +49,10 @@ void Charge(std::int64_t count, double nanosecondsEach) {
 
 void SetSpeed(Speed speed) {
   currentSpeed = speed;
+}
+
+bool ChargesTime() {
+  return currentSpeed == Speed::kAuthentic;
 }
 
 void ChargeRegisterLoad() {

@@ -11,6 +11,8 @@ namespace vexa {
 
 enum class Speed { kAuthentic, kMax };
 void SetSpeed(Speed speed);
+// Whether the services charge emulated time (the authentic speed).
+bool ChargesTime();
 
 // The costs, charged by the services as they work (nothing when the speed is max):
 void ChargeRegisterLoad();                // a colour register load that changed the register

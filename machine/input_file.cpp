@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/byte_scan.h"
 #include "machine/failure.h"
 #include "machine/services.h"
 
@@ -108,22 +109,6 @@ int OpenReadable(const std::string& name) {
   return open(matches.front().c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-// Drops the NUL bytes of data[0, size) in place and returns the new size.
-std::size_t DropNulBytes(char* data, std::size_t size) {
-  char* out = static_cast<char*>(std::memchr(data, 0, size));
-  if (out == nullptr) return size;
-  const char* end = data + size;
-  for (const char* in = out + 1; in < end;) {
-    const char* nul =
-        static_cast<const char*>(std::memchr(in, 0, static_cast<std::size_t>(end - in)));
-    const char* stop = nul != nullptr ? nul : end;
-    std::memmove(out, in, static_cast<std::size_t>(stop - in));
-    out += stop - in;
-    in = stop + 1;
-  }
-  return static_cast<std::size_t>(out - data);
-}
-
 // Fills the buffer with the next bytes of the file, NULs dropped and cut at a
 // Ctrl-Z. False when the file has no more bytes.
 bool Refill(InputFile& file) {
@@ -135,11 +120,16 @@ bool Refill(InputFile& file) {
     }
     std::size_t size = static_cast<std::size_t>(count);
     if (size == 0) file.noMoreData = true;
-    if (const void* stop = std::memchr(file.buffer.get(), kEndOfText, size)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(stop) - file.buffer.get());
-      file.noMoreData = true;
+    char* const data = file.buffer.get();
+    const char* special = FindNulOrEndOfText(data, data + size);
+    if (special != data + size) {
+      const auto from = static_cast<std::size_t>(special - data);
+      if (const void* stop = std::memchr(special, kEndOfText, size - from)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
+        file.noMoreData = true;
+      }
+      size = from + CompactNulBytes(data + from, size - from);
     }
-    size = DropNulBytes(file.buffer.get(), size);
     file.next = 0;
     file.filled = size;
     file.buffer[size] = kCarriageReturn;

@@ -1,6 +1,8 @@
 // The one emulated PC of the process and the views of it every service shares.
 #include "machine/machine.h"
 
+#include "machine/lettering.h"
+
 namespace vexa {
 
 Machine PoweredOnMachine() {
@@ -9,9 +11,14 @@ Machine PoweredOnMachine() {
   return machine;
 }
 
-Machine& TheMachine() {
+Machine& UnsettledMachine() {
   static Machine machine = PoweredOnMachine();
   return machine;
+}
+
+Machine& TheMachine() {
+  SettleLettering();
+  return UnsettledMachine();
 }
 
 TextCursor& CurrentCursor() {

@@ -120,8 +120,12 @@ struct Machine {
 // registers in their default colours, both cursors home.
 Machine PoweredOnMachine();
 
-// The one machine of this process, powered on.
+// The one machine of this process, as anyone who looks at it sees it: lettering
+// the machine held back (lettering.h) is drawn first.
 Machine& TheMachine();
+// The same machine as it stands, for the services that never read or change
+// pixels (the colour registers, the clock) and for the held-back lettering itself.
+Machine& UnsettledMachine();
 
 // The cursor and text colour of the screen that is showing.
 TextCursor& CurrentCursor();

@@ -13,7 +13,8 @@ namespace {
 
 // A register load costs time only when it changes what the register holds.
 void LoadRegister(int attribute, const Color& color) {
-  Color& target = TheMachine().registers[static_cast<std::size_t>(attribute)];
+  // Registers change no pixel: lettering held back stays held.
+  Color& target = UnsettledMachine().registers[static_cast<std::size_t>(attribute)];
   if (target == color) return;
   target = color;
   ChargeRegisterLoad();

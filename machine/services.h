@@ -5,6 +5,7 @@
 // corners in either order and include both.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -63,6 +64,18 @@ void PutImage(double x, double y, const ImageBlock& block, int mode);
 void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block);
 ImageBlock AllocateImage(int wordCount);
 void ReleaseImage(ImageBlock& block);
+
+// Character images (lettering.cpp): a program's own typeface, one image block per
+// character code (nullptr: the character draws nothing). The machine keeps its
+// own expanded copy of the blocks, taken when they are handed over: hand them
+// over again after changing any of them.
+using CharacterImages = std::array<const ImageBlock*, 256>;
+void SetCharacterImages(const CharacterImages& images);
+// Puts the image of each character of `text` that has one, character i (from 1)
+// with its top-left corner at (left + pitch i, top) computed in single precision:
+// exactly what PutImage of each in turn in replace mode would do, refusals and
+// emulated time included, only faster.
+void PutCharacterImages(std::string_view text, float top, float left, float pitch);
 
 // Time and keyboard (pause.cpp, line_input.cpp, key_traps.cpp).
 void Pause(int seconds);

@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config gzip libsdl2-dev zlib1g-dev console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
-               xvfb xdotool imagemagick x11-apps x11-utils xfonts-base)
+               xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")
 if [ "${1:-}" = "--with-tests" ]; then

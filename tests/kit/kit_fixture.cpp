@@ -95,8 +95,8 @@ void KitTest::SetUp() {
   SetGraphicsMode();
   for (int c = 0; c < 256; ++c) {
     const char character = static_cast<char>(c);
-    Glyph(static_cast<unsigned char>(c)) =
-        HasDesign(character) ? MakeGlyphBlock(DesignOf(character)) : MakeDecoyBlock();
+    SetGlyph(static_cast<unsigned char>(c),
+             HasDesign(character) ? MakeGlyphBlock(DesignOf(character)) : MakeDecoyBlock());
   }
 }
 

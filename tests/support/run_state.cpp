@@ -20,7 +20,7 @@ void ResetRunState() {
   UsePrinterTarget(nullptr);
   UseAssetTables({});
   for (int character = 0; character < 256; ++character) {
-    Glyph(static_cast<unsigned char>(character)) = ImageBlock{};
+    SetGlyph(static_cast<unsigned char>(character), ImageBlock{});
   }
   finder::TheFinder() = finder::FinderState{};
   demo::TheDemo() = demo::DemoState{};

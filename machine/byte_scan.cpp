@@ -1,0 +1,154 @@
+#include "machine/byte_scan.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace vexa {
+namespace {
+
+constexpr char kEndOfText = 26;  // Ctrl-Z
+
+// The scalar forms, used where there are no vector instructions and for the
+// last bytes of a range.
+std::size_t CompactPlainly(char* out, const char* in, const char* end) {
+  char* const start = out;
+  for (; in < end; ++in) {
+    *out = *in;
+    out += *in != 0;
+  }
+  return static_cast<std::size_t>(out - start);
+}
+
+const char* FindPlainly(const char* from, const char* to) {
+  while (from < to && *from != 0 && *from != kEndOfText) ++from;
+  return from;
+}
+
+#if defined(__x86_64__)
+
+bool HasShuffles() {
+  static const bool has = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("popcnt");
+  return has;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+// For each set of kept bytes of eight (bit i: byte i is kept), the shuffle that
+// moves them to the front, in order.
+constexpr std::array<std::array<std::uint8_t, 8>, 256> MakePackTable() {
+  std::array<std::array<std::uint8_t, 8>, 256> table{};
+  for (std::size_t kept = 0; kept < 256; ++kept) {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (kept & (std::size_t{1} << i)) table[kept][next++] = static_cast<std::uint8_t>(i);
+    }
+    for (; next < 8; ++next) table[kept][next] = 0x80;
+  }
+  return table;
+}
+alignas(16) constexpr std::array<std::array<std::uint8_t, 8>, 256> kPack = MakePackTable();
+
+__attribute__((target("ssse3,popcnt"))) std::size_t CompactWithShuffles(char* data,
+                                                                        std::size_t size) {
+  char* out = data;
+  const char* in = data;
+  const char* const end = data + size;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i eight = _mm_set1_epi8(8);
+  while (end - in >= 64) {
+    // Long runs of NULs go by 64 bytes a step.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48));
+    const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) {
+      in += 64;
+      continue;
+    }
+    for (const __m128i bytes : {a, b, c, d}) {
+      const auto nul = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero)));
+      if (nul == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+        out += 16;
+      } else if (nul != 0xFFFF) {
+        const unsigned kept = ~nul & 0xFFFF;
+        const __m128i low =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack[kept & 0xFF].data()));
+        const __m128i high = _mm_add_epi8(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPack[kept >> 8].data())), eight);
+        const __m128i packed = _mm_shuffle_epi8(bytes, _mm_unpacklo_epi64(low, high));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+        out += std::popcount(kept & 0xFF);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_srli_si128(packed, 8));
+        out += std::popcount(kept >> 8);
+      }
+    }
+    in += 64;
+  }
+  out += CompactPlainly(out, in, end);
+  return static_cast<std::size_t>(out - data);
+}
+
+__attribute__((target("avx2"))) const char* FindWithAvx2(const char* from, const char* to) {
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i eot = _mm256_set1_epi8(kEndOfText);
+  while (to - from >= 64) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i hits =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(a, nul), _mm256_cmpeq_epi8(a, eot)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(b, nul), _mm256_cmpeq_epi8(b, eot)));
+    if (!_mm256_testz_si256(hits, hits)) break;
+    from += 64;
+  }
+  return FindPlainly(from, to);
+}
+
+const char* FindWithSse2(const char* from, const char* to) {
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i eot = _mm_set1_epi8(kEndOfText);
+  while (to - from >= 32) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16));
+    const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, nul), _mm_cmpeq_epi8(a, eot)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(b, nul), _mm_cmpeq_epi8(b, eot)));
+    if (_mm_movemask_epi8(hits) != 0) break;
+    from += 32;
+  }
+  return FindPlainly(from, to);
+}
+
+#endif
+
+}  // namespace
+
+std::size_t CompactNulBytes(char* data, std::size_t size) {
+  char* const first = static_cast<char*>(std::memchr(data, 0, size));
+  if (first == nullptr) return size;
+  const auto before = static_cast<std::size_t>(first - data);
+#if defined(__x86_64__)
+  if (HasShuffles()) return before + CompactWithShuffles(first, size - before);
+#endif
+  return before + CompactPlainly(first, first, data + size);
+}
+
+const char* FindNulOrEndOfText(const char* from, const char* to) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return FindWithAvx2(from, to);
+  return FindWithSse2(from, to);
+#else
+  return FindPlainly(from, to);
+#endif
+}
+
+}  // namespace vexa

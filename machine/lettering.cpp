@@ -1,0 +1,461 @@
+// Lettering with a program's own character images. The machine keeps each image
+// expanded into rows of attributes, so putting one is a few row copies instead of
+// a PutImage, and it may hold lettering back: while no time is charged, lettering
+// put again and again on the same row of cells (a listing's bottom row) is only
+// recorded, cell by cell, and drawn when anything can see the screen. Whoever
+// looks at the machine (TheMachine(), machine.h) settles it first, so what anyone
+// sees is, pixel for pixel, what drawing each call in turn would have left.
+#include "machine/lettering.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "machine/emulated_time.h"
+#include "machine/machine.h"
+#include "machine/services.h"
+
+namespace vexa {
+namespace {
+
+constexpr int kPlanes = 4;
+constexpr std::uint8_t kNoImage = 0;
+// The most distinct images a typeface can have and still be put the fast way:
+// an image is named by one byte, 0 meaning none.
+constexpr std::size_t kMostImages = 255;
+// Positions beyond this are not exact in single precision any more.
+constexpr float kExactLimit = 1 << 20;
+// The longest text the fast way takes; longer texts take the plain way.
+constexpr std::size_t kLongestFastText = 1 << 16;
+// Cells of a row, with room for the cell after the last and for 16-byte steps.
+constexpr std::size_t kRowCells = kScreenWidth + 32;
+
+// A program's character images as the machine keeps them.
+struct Typeface {
+  CharacterImages blocks{};                    // as the program gave them, for the plain way
+  std::array<std::uint8_t, 256> image{};       // per character: kNoImage or 1 + its index
+  std::array<std::uint8_t, 256> wellFormed{};  // per character: its image can be put
+  // Which characters have an image, as two nibble tables for each half of the
+  // character codes: character c is in the set when
+  // low[c >> 7][c & 15] & high[c >> 7][(c >> 4) & 15] is not 0.
+  alignas(16) std::array<std::array<std::uint8_t, 16>, 2> low{};
+  alignas(16) std::array<std::array<std::uint8_t, 16>, 2> high{};
+  // Image n at (n - 1) * stride * height, row by row, each row padded to `stride`
+  // bytes: at least eight, so that a row can be loaded as one word.
+  std::vector<std::uint8_t> attributes;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  bool uniform = true;  // every well-formed image has the same size
+  bool allWellFormed = true;
+};
+
+// Whose pixels the columns a cell shares with the cell before it show.
+enum Head : std::uint8_t { kUntouched = 0, kOwn = 1, kLeft = 2 };
+
+// Lettering held back on one row of cells: cell i (from 1) at (left + pitch i, top).
+struct HeldRow {
+  bool holding = false;
+  int top = 0;
+  int left = 0;
+  int pitch = 0;
+  std::size_t firstCell = 0;  // the cells touched since the row was last drawn
+  std::size_t lastCell = 0;
+  // Per cell: whether an image was put there since the row was drawn (0 or 0xFF),
+  // the character whose image was put there last, and who drew last in the
+  // columns the cell shares with the cell before it.
+  alignas(16) std::array<std::uint8_t, kRowCells> drawn{};
+  alignas(16) std::array<std::uint8_t, kRowCells> character{};
+  alignas(16) std::array<std::uint8_t, kRowCells> head{};
+};
+
+Typeface& TheTypeface() {
+  static Typeface typeface;
+  return typeface;
+}
+
+HeldRow& TheHeldRow() {
+  static HeldRow row;
+  return row;
+}
+
+bool WellFormed(const ImageBlock& block) {
+  const auto& words = block.words;
+  if (words.size() < 2 || words[0] == 0 || words[1] == 0) return false;
+  return words.size() >= static_cast<std::size_t>(ImageWordCount(words[0], words[1]));
+}
+
+// The block's pixels as attributes, row by row, `stride` bytes a row.
+void Expand(const ImageBlock& block, std::uint8_t* out, int stride) {
+  const int width = block.words[0];
+  const int height = block.words[1];
+  const int strip = (width + 7) / 8;
+  const std::uint16_t* data = block.words.data() + 2;
+  for (int y = 0; y < height; ++y) {
+    const std::uint16_t* row = data + y * 2 * strip;
+    auto planeByte = [row](int index) {
+      const std::uint16_t word = row[index / 2];
+      return static_cast<std::uint8_t>(index % 2 == 0 ? word & 0xFF : word >> 8);
+    };
+    for (int x = 0; x < width; ++x) {
+      int attribute = 0;
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        if (planeByte(plane * strip + x / 8) & (0x80 >> (x % 8))) attribute |= 1 << plane;
+      }
+      out[y * stride + x] = static_cast<std::uint8_t>(attribute);
+    }
+  }
+}
+
+const std::uint8_t* ImagePixels(const Typeface& face, unsigned char character) {
+  const std::uint8_t image = face.image[character];
+  return face.attributes.data() +
+         static_cast<std::size_t>(image - 1) * static_cast<std::size_t>(face.stride * face.height);
+}
+
+template <std::size_t kCount>
+void CopyRows(std::uint8_t* target, const std::uint8_t* source, int rows, int stride) {
+  for (int y = 0; y < rows; ++y) {
+    std::memcpy(target, source, kCount);
+    target += kScreenWidth;
+    source += stride;
+  }
+}
+
+// Copies columns [from, to) of a character's image to the screen with its column
+// 0 at (x, top). The widths of the kit's glyph cells and of their shared column
+// are copied inline.
+void CopyColumns(std::uint8_t* screen, const Typeface& face, unsigned char character, int x,
+                 int top, int from, int to) {
+  const std::uint8_t* source = ImagePixels(face, character) + from;
+  std::uint8_t* target = screen + top * kScreenWidth + x + from;
+  switch (to - from) {
+    case 7:
+      CopyRows<7>(target, source, face.height, face.stride);
+      return;
+    case 1:
+      CopyRows<1>(target, source, face.height, face.stride);
+      return;
+    default:
+      for (int y = 0; y < face.height; ++y) {
+        std::memcpy(target, source, static_cast<std::size_t>(to - from));
+        target += kScreenWidth;
+        source += face.stride;
+      }
+  }
+}
+
+// Copies a 7-column image as eight-byte words: the eighth byte of each row lands
+// on the next cell's second column, which the next cell's own copy then covers.
+template <int kRows>
+void CopyCellAsWords(std::uint8_t* target, const std::uint8_t* source, int rows, int stride) {
+  const int count = kRows > 0 ? kRows : rows;
+  for (int y = 0; y < count; ++y) {
+    std::uint64_t word;
+    std::memcpy(&word, source, 8);
+    std::memcpy(target, &word, 8);
+    target += kScreenWidth;
+    source += stride;
+  }
+}
+
+// The call, put exactly as a PutImage of each character's block in turn: the way
+// for everything the fast way does not take, refusals included.
+void PutPlainly(const Typeface& face, std::string_view text, float top, float left, float pitch) {
+  const float count = static_cast<float>(text.size());
+  for (float i = 1; i <= count; i = i + 1) {
+    const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(i) - 1]);
+    if (face.blocks[c] == nullptr) continue;
+    const float x = left + pitch * i;
+    PutImage(x, top, *face.blocks[c], kPutReplace);
+  }
+}
+
+bool Integral(float value) {
+  return std::fabs(value) < kExactLimit && std::floor(value) == value;
+}
+
+// Where a call the fast way takes puts its cells, and up to which cell it draws.
+struct FastCall {
+  int top = 0;
+  int left = 0;
+  int pitch = 0;
+  std::size_t cells = 0;  // the last cell that holds an image; 0: none
+};
+
+// Whether the call can be put the fast way: integral positions, every image it
+// puts well formed and wholly on the graphics screen, cells that overlap at most
+// their neighbours. Anything else, refusals above all, takes the plain way.
+bool TakesTheFastWay(const Typeface& face, std::string_view text, float top, float left,
+                     float pitch, FastCall& call) {
+  if (!face.uniform || text.size() > kLongestFastText) return false;
+  if (UnsettledMachine().mode != ScreenMode::kGraphics) return false;
+  if (!Integral(top) || !Integral(left) || !Integral(pitch)) return false;
+  call.top = static_cast<int>(top);
+  call.left = static_cast<int>(left);
+  call.pitch = static_cast<int>(pitch);
+  if (call.pitch < 1 || face.width > 2 * call.pitch || call.left < 0 || call.top < 0 ||
+      call.top + face.height > kScreenHeight) {
+    return false;
+  }
+  std::size_t last = text.size();
+  while (last > 0 && face.image[static_cast<unsigned char>(text[last - 1])] == kNoImage) --last;
+  call.cells = last;
+  if (last == 0) return true;
+  const std::int64_t lastX = call.left + std::int64_t{call.pitch} * static_cast<std::int64_t>(last);
+  if (lastX + face.width > kScreenWidth) return false;
+  if (face.allWellFormed) return true;
+  for (std::size_t i = 0; i < last; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (face.image[c] != kNoImage && !face.wellFormed[c]) return false;
+  }
+  return true;
+}
+
+// Drawn image by image, with the emulated time of each charged as it is drawn.
+void DrawDirectly(const Typeface& face, std::string_view text, const FastCall& call) {
+  std::uint8_t* screen = UnsettledMachine().graphics.pixels.data();
+  const std::int64_t pixels = std::int64_t{face.width} * face.height;
+  for (std::size_t i = 1; i <= call.cells; ++i) {
+    const auto c = static_cast<unsigned char>(text[i - 1]);
+    if (face.image[c] == kNoImage) continue;
+    CopyColumns(screen, face, c, call.left + call.pitch * static_cast<int>(i), call.top, 0,
+                face.width);
+    ChargePixelsCopied(pixels);
+  }
+}
+
+// What a call does to the held row: for each cell that gets an image, the image's
+// character; and for the columns a cell shares with the one before, who drew them
+// last. Within a call a cell is drawn after the cell before it, so a cell that
+// gets an image owns them, and one that does not, after a cell that does, leaves
+// them to that one. `text` holds the call's characters for cells 1..cells, with
+// 16 bytes of room behind them; the last cell gets an image. Returns the first
+// cell that gets one.
+std::size_t RecordCells(HeldRow& row, const Typeface& face, const std::uint8_t* text,
+                        std::size_t cells);
+
+// One cell at a time.
+std::size_t RecordCellsPlainly(HeldRow& row, const Typeface& face, const std::uint8_t* text,
+                               std::size_t cells) {
+  std::size_t first = 0;
+  bool before = false;  // the cell before gets an image
+  for (std::size_t i = 1; i <= cells + 1; ++i) {
+    const bool mine = i <= cells && face.image[text[i - 1]] != kNoImage;
+    if (mine) {
+      row.drawn[i] = 0xFF;
+      row.character[i] = text[i - 1];
+      row.head[i] = kOwn;
+      if (first == 0) first = i;
+    } else if (before) {
+      row.head[i] = kLeft;
+    }
+    before = mine;
+  }
+  return first;
+}
+
+#if defined(__x86_64__)
+// Sixteen cells at a time: whether a character has an image is looked up in the
+// typeface's nibble tables with byte shuffles, and the cells are updated by masks.
+__attribute__((target("ssse3"))) std::size_t RecordCellsSsse3(HeldRow& row, const Typeface& face,
+                                                              const std::uint8_t* text,
+                                                              std::size_t cells) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i low0 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[0].data()));
+  const __m128i low1 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[1].data()));
+  const __m128i high0 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[0].data()));
+  const __m128i high1 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[1].data()));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i own = _mm_set1_epi8(kOwn);
+  const __m128i left = _mm_set1_epi8(kLeft);
+  std::uint8_t* const drawn = row.drawn.data();
+  std::uint8_t* const character = row.character.data();
+  std::uint8_t* const head = row.head.data();
+  std::size_t first = 0;
+  __m128i previous = zero;  // the masks of the 16 cells before
+  // Cells i + 1 .. i + 16; the step after the last cell covers the cell past it.
+  for (std::size_t i = 0; i <= cells; i += 16) {
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i lo = _mm_and_si128(chars, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(chars, 4), nibble);
+    const __m128i in0 = _mm_and_si128(_mm_shuffle_epi8(low0, lo), _mm_shuffle_epi8(high0, hi));
+    const __m128i in1 = _mm_and_si128(_mm_shuffle_epi8(low1, lo), _mm_shuffle_epi8(high1, hi));
+    __m128i mine = _mm_xor_si128(_mm_cmpeq_epi8(_mm_or_si128(in0, in1), zero), _mm_set1_epi8(-1));
+    if (i + 16 > cells) {
+      // Only the lanes of cells up to `cells` get images.
+      const __m128i lane = _mm_setr_epi8(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16);
+      const __m128i count = _mm_set1_epi8(static_cast<char>(cells - i));
+      mine = _mm_andnot_si128(_mm_cmpgt_epi8(lane, count), mine);
+    }
+    const __m128i before = _mm_alignr_epi8(mine, previous, 15);
+    previous = mine;
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(mine));
+    if (first == 0 && mask != 0) first = i + 1 + static_cast<std::size_t>(__builtin_ctz(mask));
+    auto* d = reinterpret_cast<__m128i*>(drawn + i + 1);
+    auto* c = reinterpret_cast<__m128i*>(character + i + 1);
+    auto* h = reinterpret_cast<__m128i*>(head + i + 1);
+    const __m128i leftsLast = _mm_andnot_si128(mine, before);
+    _mm_storeu_si128(d, _mm_or_si128(_mm_loadu_si128(d), mine));
+    _mm_storeu_si128(
+        c, _mm_or_si128(_mm_and_si128(mine, chars), _mm_andnot_si128(mine, _mm_loadu_si128(c))));
+    const __m128i kept = _mm_andnot_si128(_mm_or_si128(mine, leftsLast), _mm_loadu_si128(h));
+    _mm_storeu_si128(h, _mm_or_si128(kept, _mm_or_si128(_mm_and_si128(mine, own),
+                                                        _mm_and_si128(leftsLast, left))));
+  }
+  return first;
+}
+#endif
+
+std::size_t RecordCells(HeldRow& row, const Typeface& face, const std::uint8_t* text,
+                        std::size_t cells) {
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) return RecordCellsSsse3(row, face, text, cells);
+#endif
+  return RecordCellsPlainly(row, face, text, cells);
+}
+
+// Records what the call does to the held row. `cells` >= 1, and the last of
+// them holds an image.
+void Hold(HeldRow& row, const Typeface& face, std::string_view text, std::size_t cells) {
+  alignas(16) std::array<std::uint8_t, kRowCells> characters;
+  std::memcpy(characters.data(), text.data(), cells);
+  std::memset(characters.data() + cells, 0, 16);
+  const std::size_t first = RecordCells(row, face, characters.data(), cells);
+  row.firstCell = row.firstCell == 0 ? first : std::min(row.firstCell, first);
+  row.lastCell = std::max(row.lastCell, cells + 1);
+}
+
+// Draws the held cells left to right, each over the shared columns of the one
+// before; then, where the one before drew later, its last columns go back on top.
+void DrawHeld(std::uint8_t* screen, const HeldRow& row, const Typeface& face) {
+  // Locals: the stores below may alias anything, so nothing is read back through them.
+  const std::uint8_t* const drawn = row.drawn.data();
+  const std::uint8_t* const character = row.character.data();
+  const std::size_t first = row.firstCell;
+  const std::size_t last = row.lastCell;
+  const int pitch = row.pitch;
+  std::uint8_t* const band = screen + row.top * kScreenWidth + row.left;
+  const bool words = face.width == 7 && pitch <= 7;
+  for (std::size_t i = first; i <= last; ++i) {
+    if (drawn[i] == 0) continue;
+    const int x = row.left + pitch * static_cast<int>(i);
+    if (words && drawn[i + 1] != 0) {
+      std::uint8_t* target = band + pitch * static_cast<int>(i);
+      const std::uint8_t* source = ImagePixels(face, character[i]);
+      if (face.height == 10) {
+        CopyCellAsWords<10>(target, source, face.height, face.stride);
+      } else {
+        CopyCellAsWords<0>(target, source, face.height, face.stride);
+      }
+    } else {
+      CopyColumns(screen, face, character[i], x, row.top, 0, face.width);
+    }
+  }
+  if (face.width <= pitch) return;  // no shared columns
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    if (row.head[i] == kLeft && drawn[i - 1] != 0) {
+      CopyColumns(screen, face, character[i - 1], row.left + pitch * static_cast<int>(i - 1),
+                  row.top, pitch, face.width);
+    }
+  }
+}
+
+}  // namespace
+
+void SetCharacterImages(const CharacterImages& images) {
+  SettleLettering();
+  Typeface& face = TheTypeface();
+  face = Typeface{};
+  face.blocks = images;
+  std::vector<const ImageBlock*> distinct;
+  for (int code = 0; code < 256; ++code) {
+    const auto c = static_cast<std::size_t>(code);
+    const ImageBlock* block = images[c];
+    if (block == nullptr) continue;
+    const auto known = std::find(distinct.begin(), distinct.end(), block);
+    const auto index = static_cast<std::size_t>(known - distinct.begin());
+    if (known == distinct.end()) distinct.push_back(block);
+    // Too many images to name: every call takes the plain way.
+    if (index >= kMostImages) face.uniform = false;
+    face.image[c] = static_cast<std::uint8_t>(std::min(index, kMostImages - 1) + 1);
+    face.wellFormed[c] = WellFormed(*block);
+    face.allWellFormed = face.allWellFormed && face.wellFormed[c];
+    const auto half = c >> 7;
+    face.low[half][c & 15] = static_cast<std::uint8_t>(face.low[half][c & 15] | 1 << (c >> 4 & 7));
+  }
+  for (std::size_t n = 0; n < 16; ++n) {
+    face.high[0][n] = n < 8 ? static_cast<std::uint8_t>(1 << n) : 0;
+    face.high[1][n] = n >= 8 ? static_cast<std::uint8_t>(1 << (n - 8)) : 0;
+  }
+  for (const ImageBlock* block : distinct) {
+    if (!WellFormed(*block)) continue;
+    if (face.width == 0) {
+      face.width = block->words[0];
+      face.height = block->words[1];
+    } else if (face.width != block->words[0] || face.height != block->words[1]) {
+      face.uniform = false;
+    }
+  }
+  if (!face.uniform) return;
+  face.stride = std::max(face.width, 8);
+  const auto imageSize = static_cast<std::size_t>(face.stride * face.height);
+  face.attributes.assign(distinct.size() * imageSize, 0);
+  for (std::size_t n = 0; n < distinct.size(); ++n) {
+    if (WellFormed(*distinct[n])) {
+      Expand(*distinct[n], face.attributes.data() + n * imageSize, face.stride);
+    }
+  }
+}
+
+void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
+  const Typeface& face = TheTypeface();
+  FastCall call;
+  if (!TakesTheFastWay(face, text, top, left, pitch, call)) {
+    PutPlainly(face, text, top, left, pitch);
+    return;
+  }
+  HeldRow& row = TheHeldRow();
+  const bool sameRow =
+      row.holding && row.top == call.top && row.left == call.left && row.pitch == call.pitch;
+  // Drawing that charges time may be shown at every charge: it is drawn as it goes.
+  if (!sameRow || ChargesTime()) SettleLettering();
+  if (ChargesTime()) {
+    DrawDirectly(face, text, call);
+    return;
+  }
+  if (call.cells == 0) return;
+  if (!row.holding) {
+    row.holding = true;
+    lettering_detail::held = true;
+    row.top = call.top;
+    row.left = call.left;
+    row.pitch = call.pitch;
+  }
+  Hold(row, face, text, call.cells);
+}
+
+void SettleHeldLettering() {
+  HeldRow& row = TheHeldRow();
+  if (!row.holding) return;
+  row.holding = false;
+  lettering_detail::held = false;
+  DrawHeld(UnsettledMachine().graphics.pixels.data(), row, TheTypeface());
+  const auto from = static_cast<std::ptrdiff_t>(row.firstCell);
+  const auto to = static_cast<std::ptrdiff_t>(row.lastCell + 1);
+  std::fill(row.drawn.begin() + from, row.drawn.begin() + to, 0);
+  std::fill(row.head.begin() + from, row.head.begin() + to, kUntouched);
+  row.firstCell = 0;
+  row.lastCell = 0;
+}
+
+}  // namespace vexa

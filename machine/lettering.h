@@ -1,0 +1,21 @@
+// Lettering held back (lettering.cpp): while no time is charged, character images
+// put again and again on one row of cells are only recorded, and drawn when
+// anything can see the screen. TheMachine() settles the machine first, so every
+// service and every host sees the screen as drawing each call in turn would have
+// left it; only the services that never look at pixels (the colour registers, the
+// clock, the lettering itself) reach the machine unsettled.
+#pragma once
+
+namespace vexa {
+
+namespace lettering_detail {
+inline bool held = false;  // some lettering is recorded and not yet drawn
+}  // namespace lettering_detail
+
+// Draws what is held back, if anything.
+void SettleHeldLettering();
+inline void SettleLettering() {
+  if (lettering_detail::held) SettleHeldLettering();
+}
+
+}  // namespace vexa

@@ -1,0 +1,91 @@
+// Lettering with character images: the same pixels, registers, clock and refusals
+// as putting each character's block in turn, at every point the screen can be
+// seen, and lettering that is drawn over again is held back until then.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/machine/machine_fixture.h"
+#include "tests/support/lettering_differential.h"
+
+namespace vexa::test {
+namespace {
+
+// Seeded scripts of lettering, looks, fills, colour loads, GetImage, speed changes,
+// typeface changes, text output, pauses and mode switches.
+TEST(LetteringDifferential, ScriptsSeeTheSameAsPlainPuts) {
+  std::mt19937 generator(20240611);
+  for (int script = 0; script < 1000; ++script) {
+    std::vector<std::uint8_t> bytes(1 + generator() % 400);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+    const std::string difference = LetteringDifference(bytes.data(), bytes.size());
+    ASSERT_EQ(difference, "") << "script " << script;
+  }
+}
+
+class LetteringTest : public GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    for (int c = 0; c < 256; ++c) {
+      // Column x of image c shows attribute (c + x) % 16: a cell drawn over shows.
+      ImageBlock& block = blocks_[static_cast<std::size_t>(c)];
+      block.words = {7, 10};
+      for (int y = 0; y < 10; ++y) {
+        std::uint8_t planes[4] = {};
+        for (int x = 0; x < 7; ++x) {
+          for (int plane = 0; plane < 4; ++plane) {
+            if ((c + x) % 16 & (1 << plane)) planes[plane] |= static_cast<std::uint8_t>(0x80 >> x);
+          }
+        }
+        block.words.push_back(static_cast<std::uint16_t>(planes[0] | planes[1] << 8));
+        block.words.push_back(static_cast<std::uint16_t>(planes[2] | planes[3] << 8));
+      }
+    }
+    CharacterImages images{};
+    for (int c = 'A'; c <= 'Z'; ++c) images[static_cast<std::size_t>(c)] = &blocks_[c];
+    SetCharacterImages(images);
+  }
+  void TearDown() override {
+    SetCharacterImages(CharacterImages{});
+    GraphicsTest::TearDown();
+  }
+
+  std::array<ImageBlock, 256> blocks_;
+};
+
+TEST_F(LetteringTest, ARowDrawnOverAgainIsHeldUntilTheScreenIsSeen) {
+  PutCharacterImages("LONGER", 452, 2, 6);
+  PutCharacterImages("AB?", 452, 2, 6);
+  // Nothing is drawn yet as far as the machine itself stands...
+  EXPECT_EQ(UnsettledMachine().graphics.pixels[452 * kScreenWidth + 8], 0);
+  // ...but whoever looks sees both calls, the second over the first: A and B in
+  // cells 1 and 2, then the N, G, E, R of LONGER. Where two cells share a column
+  // it shows the one drawn last: B's over N's, G's over N's.
+  auto column = [](int x) {
+    return static_cast<int>(TheMachine().graphics.pixels[455 * kScreenWidth + x]);
+  };
+  EXPECT_EQ(column(8), 'A' % 16);
+  EXPECT_EQ(column(14), 'B' % 16);
+  EXPECT_EQ(column(20), ('B' + 6) % 16);
+  EXPECT_EQ(column(21), ('N' + 1) % 16);
+  EXPECT_EQ(column(26), 'G' % 16);
+  EXPECT_EQ(column(27), ('G' + 1) % 16);
+  EXPECT_EQ(column(44), ('R' + 6) % 16);
+  EXPECT_EQ(column(45), 0);
+}
+
+TEST_F(LetteringTest, ChargesWhatPuttingEachBlockCharges) {
+  SetSpeed(Speed::kAuthentic);
+  const std::int64_t start = ClockUnits();
+  PutCharacterImages("ABC?D", 100, 2, 6);
+  const std::int64_t lettered = ClockUnits() - start;
+  for (const char c : std::string("ABCD")) {
+    PutImage(8, 200, blocks_[static_cast<unsigned char>(c)], kPutReplace);
+  }
+  EXPECT_GT(lettered, 0);
+  EXPECT_EQ(lettered, ClockUnits() - start - lettered);
+}
+
+}  // namespace
+}  // namespace vexa::test
