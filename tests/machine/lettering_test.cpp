@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/machine/machine_fixture.h"
+#include "machine/clock.h"
+#include "machine/emulated_time.h"
 #include "tests/support/lettering_differential.h"
+#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {
