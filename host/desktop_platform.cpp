@@ -52,6 +52,7 @@ std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings set
     }
     headless.snapshotFolder = settings.snapshotFolder->string();
   }
+  if (settings.recordFile) headless.recordFile = settings.recordFile->string();
   return MakeHeadlessHost(std::move(headless));
 }
 

@@ -40,7 +40,55 @@ HostSettings ReadHostSettings(const SettingLookup& lookup) {
   settings.keys = ParseKeyScript(setting("VEXA_KEYS").value_or(""));
   settings.printer = setting("VEXA_PRINTER");
   if (auto folder = setting("VEXA_SNAPSHOTS")) settings.snapshotFolder = std::move(*folder);
+  if (auto file = setting("VEXA_RECORD")) settings.recordFile = std::move(*file);
+  if (auto folder = setting("VEXA_CAPTURE")) settings.captureFolder = std::move(*folder);
   return settings;
+}
+
+namespace {
+
+// The value of `name` in user-dirs.dirs text: NAME="$HOME/Pictures" lines, where
+// $HOME stands for the home folder. Nullopt when no such line is there.
+std::optional<std::string> UserDirectory(const std::string& text, const std::string& name,
+                                         const std::string& home) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const std::string prefix = name + "=\"";
+    if (!line.starts_with(prefix) || line.size() < prefix.size() + 1 || line.back() != '"') {
+      continue;
+    }
+    std::string value = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+    if (value.starts_with("$HOME")) value = home + value.substr(5);
+    if (!value.empty()) return value;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::filesystem::path DefaultCaptureFolder(const SettingLookup& environment,
+                                           const FileReader& readFile) {
+  const auto setting = [&environment](const char* name) -> std::optional<std::string> {
+    auto value = environment(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+  };
+  const std::string home = setting("HOME").value_or(".");
+  std::filesystem::path pictures = std::filesystem::path(home) / "Pictures";
+  if (auto folder = setting("XDG_PICTURES_DIR")) {
+    pictures = *folder;
+  } else {
+    const std::filesystem::path config =
+        setting("XDG_CONFIG_HOME").value_or((std::filesystem::path(home) / ".config").string());
+    if (auto text = readFile(config / "user-dirs.dirs")) {
+      if (auto listed = UserDirectory(*text, "XDG_PICTURES_DIR", home)) pictures = *listed;
+    }
+  }
+  return pictures / "capture";
 }
 
 }  // namespace vexa

@@ -21,6 +21,8 @@ struct HostSettings {
   KeyScript keys;                                       // VEXA_KEYS
   std::optional<std::string> printer;                   // VEXA_PRINTER
   std::optional<std::filesystem::path> snapshotFolder;  // VEXA_SNAPSHOTS
+  std::optional<std::filesystem::path> recordFile;      // VEXA_RECORD
+  std::optional<std::filesystem::path> captureFolder;   // VEXA_CAPTURE
 };
 
 // The value of a setting by its name, nullopt when it is not set.
@@ -32,5 +34,14 @@ std::optional<std::string> EnvironmentSetting(const char* name);
 // Reads every setting through `lookup`, an empty value counting as unset. Refuses
 // (services.h) a bad value, naming the setting and the value.
 HostSettings ReadHostSettings(const SettingLookup& lookup);
+
+// Reads a whole file; nullopt when it cannot.
+using FileReader = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+
+// Where screenshots and recordings go when VEXA_CAPTURE is unset: capture/ in the
+// user's pictures folder, which is $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR
+// line of user-dirs.dirs (in $XDG_CONFIG_HOME, else ~/.config), else ~/Pictures.
+std::filesystem::path DefaultCaptureFolder(const SettingLookup& environment,
+                                           const FileReader& readFile);
 
 }  // namespace vexa

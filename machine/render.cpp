@@ -81,7 +81,47 @@ void RenderText(const Machine& machine, RgbImage& out) {
   }
 }
 
+void RenderTextAttributes(const Machine& machine, AttributeImage& out) {
+  const auto font = VgaFont8x16();
+  out.width = kTextImageWidth;
+  out.height = kTextImageHeight;
+  out.pixels.resize(static_cast<std::size_t>(kTextImageWidth * kTextImageHeight));
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) {
+      const TextCell& cell = machine.text.cells[CellIndex(row, column)];
+      const auto foreground = static_cast<std::uint8_t>(cell.attribute & 0x0F);
+      const auto background = static_cast<std::uint8_t>(cell.attribute >> 4);
+      const bool extends = ExtendsIntoNinthColumn(cell.character);
+      for (int y = 0; y < kCellHeight; ++y) {
+        const std::uint8_t bits = font[static_cast<std::size_t>(cell.character * kCellHeight + y)];
+        const int ninthBit = extends ? (bits & 1) : 0;
+        std::uint8_t* target =
+            out.pixels.data() + static_cast<std::size_t>((row * kCellHeight + y) * kTextImageWidth +
+                                                         column * kTextCellWidth);
+        for (int x = 0; x < kTextCellWidth; ++x) {
+          const bool lit = x < 8 ? (bits & (0x80 >> x)) != 0 : ninthBit != 0;
+          target[x] = lit ? foreground : background;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
+
+void RenderAttributes(const Machine& machine, AttributeImage& out) {
+  if (machine.mode == ScreenMode::kGraphics) {
+    out.width = kScreenWidth;
+    out.height = kScreenHeight;
+    const std::size_t count = machine.graphics.pixels.size();
+    out.pixels.resize(count);
+    const std::uint8_t* from = machine.graphics.pixels.data();
+    std::uint8_t* to = out.pixels.data();
+    for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<std::uint8_t>(from[i] & 0x0F);
+  } else {
+    RenderTextAttributes(machine, out);
+  }
+}
 
 void RenderScreen(const Machine& machine, RgbImage& out) {
   if (machine.mode == ScreenMode::kGraphics) {

@@ -23,4 +23,15 @@ constexpr std::uint8_t Expand6To8(std::uint8_t v) {
 
 void RenderScreen(const Machine& machine, RgbImage& out);
 
+// The same picture as attributes: each pixel the colour register it shows through
+// (0-15), at the size RenderScreen gives. For pictures that keep the 16 colours
+// apart from the registers' values (the GIF recordings).
+struct AttributeImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // 0..15, row-major
+};
+
+void RenderAttributes(const Machine& machine, AttributeImage& out);
+
 }  // namespace vexa

@@ -3,7 +3,7 @@
 # those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config gzip libsdl2-dev zlib1g-dev console-data)
+build_packages=(g++ cmake make pkg-config gzip libsdl2-dev zlib1g-dev libgif-dev console-data)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
                xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev)
 

@@ -1,10 +1,14 @@
 // The headless host. Time is the machine clock alone: drawing has already charged
 // it, and a wait with a deadline simply moves it there. Keys come from the script,
-// one group at the start of each wait; snapshots are taken as each wait begins.
+// one group at the start of each wait; snapshots are taken as each wait begins. A
+// recording sees the screen wherever it may have changed: as time is charged and
+// as each wait begins.
 #include "host/headless/headless_host.h"
 
+#include <memory>
 #include <utility>
 
+#include "host/gif_recorder.h"
 #include "host/headless/snapshot.h"
 #include "host/host.h"
 #include "host/script_typist.h"
@@ -40,11 +44,15 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(HeadlessSettings settings)
       : settings_(std::move(settings)), typist_(std::move(settings_.keys)) {
+    if (settings_.recordFile) {
+      recorder_ = std::make_unique<GifRecorder>(*settings_.recordFile, TheMachine(), ClockUnits());
+    }
     // Group 0 is typed ahead: it is in the keyboard before the program's first operation.
     typist_.TypeNextGroup();
   }
 
   void BeginWait(WaitKind kind, int seconds) override {
+    Record();
     if (settings_.snapshotFolder) {
       WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind),
                     kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
@@ -53,16 +61,23 @@ class HeadlessHost : public Host {
     typist_.TypeNextGroup();
   }
 
-  void Pace() override {}
+  void Pace() override {
+    if (recorder_) recorder_->Sample(TheMachine(), ClockUnits(), /*inPassing=*/true);
+  }
 
   void WaitUntil(std::int64_t deadline) override {
     // Every scripted key arrives as a wait begins, so a wait without a deadline
     // that still blocks can never end.
     if (deadline == kNoDeadline) throw ScriptExhausted{};
+    Record();
     AdvanceClockTo(deadline);
   }
 
   void Finish(EndKind kind, int status) override {
+    if (recorder_) {
+      Record();
+      recorder_->Finish(ClockUnits());
+    }
     if (settings_.snapshotFolder) {
       WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind), std::nullopt,
                     status);
@@ -70,9 +85,14 @@ class HeadlessHost : public Host {
   }
 
  private:
+  void Record() {
+    if (recorder_) recorder_->Sample(TheMachine(), ClockUnits());
+  }
+
   HeadlessSettings settings_;
   ScriptTypist typist_;
   int snapshotCount_ = 0;
+  std::unique_ptr<GifRecorder> recorder_;
 };
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace vexa {
 struct HeadlessSettings {
   KeyScript keys;                             // groups of keys, one group per wait
   std::optional<std::string> snapshotFolder;  // where NNNN.json, .attr and .png go
+  std::optional<std::string> recordFile;      // a GIF of the whole run, on the virtual clock
 };
 
 std::unique_ptr<Host> MakeHeadlessHost(HeadlessSettings settings);

@@ -46,6 +46,20 @@ int main(int argc, char** argv) {
       Pause(1);
       PrinterLine("second job");
       EndProgram();
+    } else if (action == "record") {
+      // Three screens that each stay for a pause; a state never waited on; a
+      // pause that changes nothing; at authentic speed, drawing time as well.
+      SetGraphicsMode();
+      FillBox(10, 20, 30, 40, 4);
+      Pause(1);
+      SetPalette(4, 42 * 256);  // the box turns green
+      Pause(1);
+      FillBox(0, 0, 639, 479, 1);
+      FillBox(0, 0, 639, 479, 1);  // the same again: no change, but drawing time
+      FillBox(100, 100, 200, 200, 14);
+      Pause(1);
+      Pause(1);
+      EndProgram();
     }
     // Any other action returns, which a program must never do.
   });
