@@ -2,6 +2,8 @@
 // or the headless host, with the printer target VEXA_PRINTER names, or with it
 // unset the spooler that falls back to a file (spooler_printer.h).
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,16 @@
 
 namespace vexa {
 
+namespace {
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 std::optional<std::string> PlatformSetting(const char* name) {
   return EnvironmentSetting(name);
 }
@@ -35,7 +47,11 @@ std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings set
   SetSpeed(settings.speed);
   if (settings.video == Video::kWindow) {
 #if VEXA_WINDOW_HOST
-    return MakeWindowHost(programName);
+    WindowSettings window;
+    window.captureFolder =
+        settings.captureFolder.value_or(DefaultCaptureFolder(PlatformSetting, ReadWholeFile));
+    window.recordFile = settings.recordFile;
+    return MakeWindowHost(programName, std::move(window));
 #else
     (void)programName;
     Refuse("this build has no window host; set VEXA_VIDEO=headless");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "assets/asset_tables.h"
-#include "host/headless/png_writer.h"
+#include "host/png_writer.h"
 #include "kit/asset_table.h"
 #include "kit/color_register.h"
 #include "kit/image_decode.h"

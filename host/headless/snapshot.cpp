@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/headless/png_writer.h"
+#include "host/png_writer.h"
 #include "host/host.h"
 #include "machine/cp437.h"
 #include "machine/services.h"

@@ -33,6 +33,10 @@
 #define SDL_SetRenderDrawColor ::vexa::sdl::loaded.SDL_SetRenderDrawColor
 #define SDL_SetTextureScaleMode ::vexa::sdl::loaded.SDL_SetTextureScaleMode
 #define SDL_SetWindowFullscreen ::vexa::sdl::loaded.SDL_SetWindowFullscreen
+#define SDL_SetWindowTitle ::vexa::sdl::loaded.SDL_SetWindowTitle
+#define SDL_SetRenderTarget ::vexa::sdl::loaded.SDL_SetRenderTarget
+#define SDL_AddTimer ::vexa::sdl::loaded.SDL_AddTimer
+#define SDL_PushEvent ::vexa::sdl::loaded.SDL_PushEvent
 #define SDL_ShowSimpleMessageBox ::vexa::sdl::loaded.SDL_ShowSimpleMessageBox
 #define SDL_StartTextInput ::vexa::sdl::loaded.SDL_StartTextInput
 #define SDL_UpdateTexture ::vexa::sdl::loaded.SDL_UpdateTexture

@@ -32,6 +32,10 @@
   X(SDL_SetRenderDrawColor)     \
   X(SDL_SetTextureScaleMode)    \
   X(SDL_SetWindowFullscreen)    \
+  X(SDL_SetWindowTitle)         \
+  X(SDL_SetRenderTarget)        \
+  X(SDL_AddTimer)               \
+  X(SDL_PushEvent)              \
   X(SDL_ShowSimpleMessageBox)   \
   X(SDL_StartTextInput)         \
   X(SDL_UpdateTexture)          \

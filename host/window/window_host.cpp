@@ -15,6 +15,7 @@
 
 #include "host/host.h"
 #include "host/window/sdl.h"
+#include "host/window/window_capture.h"
 #include "host/window/window_keys.h"
 #include "machine/services.h"
 
@@ -34,6 +35,7 @@ constexpr int kCursorTop = 14;
 constexpr int kCursorHeight = 2;
 
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr int kF11 = 87;  // PC scan code
 
 // Real time and clock units convert as whole seconds plus a remainder, so the
 // products stay inside 64 bits however long the program runs.
@@ -75,6 +77,25 @@ SDL_Rect PictureBox(int outputWidth, int outputHeight) {
     height = width * 3 / 4;
   }
   return SDL_Rect{(outputWidth - width) / 2, (outputHeight - height) / 2, width, height};
+}
+
+// How the picture reaches its box: first enlarged by whole factors with
+// nearest-neighbour (the largest that fit the box, each direction on its own, at
+// least 1), then, only where that is not yet the box, scaled the rest of the way
+// with linear filtering. Pixels stay sharp; only a last step of less than a whole
+// factor (the 4:3 of the 720 x 400 text screen, a window of another size) blends.
+struct ScalingSteps {
+  int wholeWidth = 0;  // the picture after the nearest-neighbour step
+  int wholeHeight = 0;
+  bool linearStep = false;
+};
+
+ScalingSteps PlanScaling(int pictureWidth, int pictureHeight, const SDL_Rect& box) {
+  const int factorX = std::max(1, box.w / pictureWidth);
+  const int factorY = std::max(1, box.h / pictureHeight);
+  ScalingSteps steps{factorX * pictureWidth, factorY * pictureHeight, false};
+  steps.linearStep = steps.wholeWidth != box.w || steps.wholeHeight != box.h;
+  return steps;
 }
 
 // Set by an exit handler when the process exits with the window host still in
@@ -167,11 +188,13 @@ SDL_Renderer* OpenRenderer(SDL_Window* window) {
 
 class WindowHost final : public Host {
  public:
-  explicit WindowHost(const std::string& title)
+  WindowHost(const std::string& title, WindowSettings settings)
       : window_(OpenWindow(title)),
         renderer_(OpenRenderer(window_.get())),
         startTime_(RealClock::now()),
-        startUnits_(ClockUnits()) {
+        startUnits_(ClockUnits()),
+        capture_(title, std::move(settings), window_.get(),
+                 [this] { return std::max(ClockUnits(), RealUnits(RealClock::now())); }) {
     WatchProcessExit();
     SDL_StartTextInput();
     Present();
@@ -204,7 +227,10 @@ class WindowHost final : public Host {
     AdvanceClockTo(RealUnits(RealClock::now()));
   }
 
-  void Finish(EndKind, int) override {}
+  void Finish(EndKind, int) override {
+    Present();
+    capture_.Finish();
+  }
 
  private:
   std::int64_t RealUnits(RealClock::time_point at) const {
@@ -229,6 +255,7 @@ class WindowHost final : public Host {
     SDL_UpdateTexture(texture_.get(), nullptr, frame_.pixels.data(), frame_.width * 3);
     lastPresent_ = RealClock::now();
     Show();
+    capture_.FrameShown();
   }
 
   // Shows the texture scaled into the window, with the line cursor when it is on.
@@ -238,15 +265,37 @@ class WindowHost final : public Host {
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
     const SDL_Rect box = PictureBox(outputWidth, outputHeight);
-    const bool wholeMultiple = box.w % frame_.width == 0 && box.h % frame_.height == 0 &&
-                               box.w / frame_.width == box.h / frame_.height;
-    SDL_SetTextureScaleMode(texture_.get(),
-                            wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    const ScalingSteps steps = PlanScaling(frame_.width, frame_.height, box);
+    SDL_Texture* picture = texture_.get();
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    if (steps.linearStep &&
+        (steps.wholeWidth != frame_.width || steps.wholeHeight != frame_.height)) {
+      picture = WholeMultiple(steps.wholeWidth, steps.wholeHeight);
+    }
+    if (steps.linearStep) SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture_.get(), nullptr, &box);
+    SDL_RenderCopy(renderer, picture, nullptr, &box);
     if (LineCursorOn(RealClock::now())) DrawLineCursor(box);
     SDL_RenderPresent(renderer);
+  }
+
+  // The picture enlarged by whole factors to `width` x `height` with
+  // nearest-neighbour, in a texture of its own; the picture itself where the
+  // renderer cannot draw into a texture.
+  SDL_Texture* WholeMultiple(int width, int height) {
+    int scaledWidth = 0;
+    int scaledHeight = 0;
+    if (scaled_) SDL_QueryTexture(scaled_.get(), nullptr, nullptr, &scaledWidth, &scaledHeight);
+    if (scaledWidth != width || scaledHeight != height) {
+      scaled_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_TARGET, width, height));
+      if (!scaled_) return texture_.get();
+    }
+    if (SDL_SetRenderTarget(renderer_.get(), scaled_.get()) != 0) return texture_.get();
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, nullptr);
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    return scaled_.get();
   }
 
   // While a line is read the cursor blinks, starting shown with every new frame.
@@ -330,19 +379,24 @@ class WindowHost final : public Host {
         }
         return false;
       default:
+        capture_.HandleEvent(event);
         return false;
     }
   }
 
   // Key repeats count as keys going down, as the PC's typematic made them.
-  // Alt+Enter belongs to the window: it toggles full screen and is not delivered.
+  // Alt+Enter and F11 belong to the window: they toggle full screen and are not
+  // delivered; nor are the capture's keys (Ctrl+F5, Ctrl+Alt+F5).
   bool HandleKeyDown(const SDL_KeyboardEvent& key) {
     const auto press = PcKeyFromSdl(key.keysym.scancode, key.keysym.mod);
     if (!press) return false;
-    if (press->scanCode == scan::kEnter && press->alt) {
+    const bool plainF11 =
+        press->scanCode == kF11 && !press->extended && !press->shift && !press->ctrl && !press->alt;
+    if ((press->scanCode == scan::kEnter && press->alt) || plainF11) {
       if (key.repeat == 0) ToggleFullScreen();
       return false;
     }
+    if (capture_.TakeKey(*press, key.repeat != 0)) return false;
     DeliverKey(*press);
     return true;
   }
@@ -356,17 +410,19 @@ class WindowHost final : public Host {
   SdlPointer<SDL_Window> window_;
   SdlPointer<SDL_Renderer> renderer_;
   SdlPointer<SDL_Texture> texture_;
+  SdlPointer<SDL_Texture> scaled_;  // the picture at whole multiples, when it is scaled on
   RgbImage frame_;
   // The mapping of real time to clock units: startTime_ is startUnits_.
   RealClock::time_point startTime_;
   std::int64_t startUnits_ = 0;
+  WindowCapture capture_;
   RealClock::time_point lastPresent_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWindowHost(const std::string& programName) {
-  return std::make_unique<WindowHost>(programName);
+std::unique_ptr<Host> MakeWindowHost(const std::string& programName, WindowSettings settings) {
+  return std::make_unique<WindowHost>(programName, std::move(settings));
 }
 
 }  // namespace vexa

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/headless/headless_host.h"
-#include "host/headless/png_writer.h"
+#include "host/png_writer.h"
 #include "machine/failure.h"
 #include "tests/host/test_hosts.h"
 #include "tests/support/scenario.h"

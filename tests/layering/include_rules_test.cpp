@@ -56,7 +56,7 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"host/run_program.cpp", "kit/window.h", false, false},
       // Tests, tools and benchmarks may look at any layer.
       {"tests/finder/commands_test.cpp", "finder/steps.h", false, true},
-      {"tools/asset_pictures.cpp", "host/headless/png_writer.h", false, true},
+      {"tools/asset_pictures.cpp", "host/png_writer.h", false, true},
       {"bench/display_bench.cpp", "machine/machine.h", false, true},
       // OS headers below the hosts only where the machine must reach the OS.
       {"machine/input_file.cpp", "dirent.h", true, true},

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/headless/png_writer.h"
+#include "host/png_writer.h"
 #include "tests/support/gif_reader.h"
 
 int main(int argc, char** argv) {

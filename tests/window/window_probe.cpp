@@ -14,6 +14,8 @@
 //   beaming / beamed                       F6 flashes a white beam 1000 times, each held
 //                                          by a busy count and then drawn over again
 //                                          (1.8 s of emulated time), ending as it began
+//   text                                   F7 shows a text screen and writes its
+//                                          headless picture beside PICTURE as .text.png
 // Esc ends it. The traps are the finder's: 19 Down, 20 Up, 21 Enter.
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +23,7 @@
 #include <string>
 #include <utility>
 
-#include "host/headless/png_writer.h"
+#include "host/png_writer.h"
 #include "host/run_program.h"
 #include "machine/emulated_time.h"
 #include "machine/keyboard.h"
@@ -40,6 +42,7 @@ constexpr int kF2 = 60;
 constexpr int kF3 = 61;
 constexpr int kF4 = 62;
 constexpr int kF6 = 64;
+constexpr int kF7 = 65;
 constexpr int kFadedRegister = 5;
 constexpr std::int64_t kFadedColor = 63 + 256 * 32 + 65536 * 8;
 
@@ -118,6 +121,21 @@ void Beam() {
   Report("beamed");
 }
 
+// The text screen in several colours, with line drawing that runs into the ninth
+// column of its cells; its headless picture goes beside the graphics one.
+void ShowTextScreen(const std::filesystem::path& picture) {
+  SetTextMode();
+  for (int row = 1; row <= 25; ++row) {
+    LocateCursor(row, 1);
+    SetTextColor(row % 15 + 1);
+    PrintText("\xDA\xC4\xC4\xBF Text row " + std::to_string(row) + " \xB3\xDB\xB0 ABC xyz 0123", false);
+  }
+  RgbImage image;
+  RenderScreen(TheMachine(), image);
+  WritePng(std::filesystem::path(picture).replace_extension(".text.png"), image);
+  Report("text");
+}
+
 void Probe(const std::filesystem::path& picture) {
   DrawScreen();
   RgbImage image;
@@ -140,6 +158,7 @@ void Probe(const std::filesystem::path& picture) {
       if (entry->press.scanCode == kF3) PauseOneSecond();
       if (entry->press.scanCode == kF4) Fade();
       if (entry->press.scanCode == kF6) Beam();
+      if (entry->press.scanCode == kF7) ShowTextScreen(picture);
     }
     for (const int trap : {kDownTrap, kUpTrap, kEnterTrap}) {
       // A remembered press makes WaitKeyTrap return at once.

@@ -1,6 +1,6 @@
 // PNG: the signature, then IHDR, one IDAT holding the zlib stream of the filtered
 // rows (filter type 0 on every row), and IEND; each chunk with its CRC-32.
-#include "host/headless/png_writer.h"
+#include "host/png_writer.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,5 @@
-// A minimal PNG writer for 8-bit RGB pictures (snapshots and test pictures).
+// A minimal PNG writer for 8-bit RGB pictures: snapshots, screenshots, test and
+// documentation pictures.
 #pragma once
 
 #include <filesystem>

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Screenshots, recordings and scaling in a real window (Xvfb): Ctrl+F5 saves the
+# screen at its own size, equal to the headless picture; Ctrl+Alt+F5 records a
+# GIF whose frames are the screens shown; neither key, nor F11, reaches the
+# program; captures are announced in the title and on standard error; at 2x the
+# graphics screen shows only its own colours and the text screen is sharp;
+# VEXA_RECORD records the whole run.
+# Usage: capture_test.sh WINDOW_PROBE GIF_FRAMES
+set -uo pipefail
+
+probe=$1
+gif_frames=$2
+if ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed: skipped"
+  exit 77
+fi
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  [ -f "$work/out" ] && { echo "--- probe output"; cat "$work/out"; echo "--- probe errors"; cat "$work/err"; }
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" \
+  2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$work/display")"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset SDL_VIDEODRIVER VEXA_SPEED VEXA_KEYS VEXA_SNAPSHOTS VEXA_RECORD
+
+lines() { wc -l <"$work/out"; }
+wait_for_line() {
+  for _ in $(seq 200); do
+    grep -qx "$1" "$work/out" && return 0
+    sleep 0.05
+  done
+  return 1
+}
+differing_pixels() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1) && { echo "$count"; return; }
+  [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo "error"
+}
+expect_picture() {
+  local differing
+  for _ in $(seq 30); do
+    import -window "$wid" "$work/window.png" || fail "no screenshot of the window"
+    differing=$(differing_pixels "$work/window.png" "$1")
+    [ "$differing" = 0 ] && return
+    sleep 0.1
+  done
+  fail "$2: $differing pixels differ"
+}
+# The file of a capture announced on standard error as "window_probe: WORD FILE".
+announced() { sed -n "s/^window_probe: $1 \\([^ ]*\\).*/\\1/p" "$work/err" | tail -n 1; }
+wait_for_announcement() {
+  for _ in $(seq 100); do
+    [ -n "$(announced "$1")" ] && return 0
+    sleep 0.05
+  done
+  fail "no \"$1\" on standard error"
+}
+colours() { convert "$1" -format %c histogram:info:- | sed -n 's/.*\(#[0-9A-F]\{6\}\).*/\1/p' | sort -u; }
+
+mkdir -p "$work/capture"
+touch "$work/capture/window_probe-0007.gif"  # numbering goes on from the highest
+VEXA_VIDEO=window VEXA_CAPTURE="$work/capture" VEXA_RECORD="$work/run.gif" \
+  "$probe" "$work/headless.png" >"$work/out" 2>"$work/err" &
+probe_pid=$!
+pids+=("$probe_pid")
+wait_for_line ready || fail "the probe did not get ready"
+wid=$(timeout 20 xdotool search --sync --name '^window_probe$' | head -n 1)
+[ -n "$wid" ] || fail "the window did not appear"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window took no focus"
+# The screen is large enough for 2x, which the window starts at: 1x first.
+xdotool windowsize "$wid" 640 480
+expect_picture "$work/headless.png" "the window differs from the headless picture"
+
+# Ctrl+F5: the screen at its own size, as the headless picture has it.
+xdotool key ctrl+F5
+wait_for_announcement saved
+shot=$(announced saved)
+[ "$shot" = "$work/capture/window_probe-0008.png" ] || fail "the screenshot is $shot"
+[ "$(differing_pixels "$shot" "$work/headless.png")" = 0 ] || fail "the screenshot is not the headless picture"
+title=$(xdotool getwindowname "$wid")
+[ "$title" = "window_probe - saved $shot" ] || fail "the title says '$title'"
+sleep 2.5
+title=$(xdotool getwindowname "$wid")
+[ "$title" = window_probe ] || fail "after two seconds the title says '$title'"
+echo "Ctrl+F5: $shot equals the headless picture; announced for two seconds"
+
+# Ctrl+Alt+F5 around a fade: the frames go from the screen through the fade back.
+# (Sent to the window itself: the X server takes Ctrl+Alt+F5 typed on its
+# keyboard as a switch to console 5. Ctrl+Shift+F5 stops, as it may.)
+xdotool key --window "$wid" ctrl+alt+F5
+sleep 0.5
+grep -q "^window_probe: recording" "$work/err" || { echo "(Ctrl+Alt+F5 did not arrive: the X server took it; Ctrl+Shift+F5 instead)"; xdotool key ctrl+shift+F5; }
+wait_for_announcement recording
+xdotool key F4
+wait_for_line faded || fail "the fade did not end"
+sleep 0.3
+xdotool key ctrl+shift+F5
+wait_for_announcement recorded
+recording=$(announced recorded)
+[ "$recording" = "$work/capture/window_probe-0009.gif" ] || fail "the recording is $recording"
+info=$("$gif_frames" "$recording" "$work/frames") || fail "the recording does not read as a GIF"
+echo "Ctrl+Alt+F5: $recording: $info"
+read -r _ count _ delay _ size <<<"$info"
+[ "$size" = 640x480 ] || fail "the recording is $size"
+[ "$count" -ge 10 ] || fail "only $count frames recorded a fade of 60 steps"
+[ "$(differing_pixels "$work/frames/0001.png" "$work/headless.png")" = 0 ] ||
+  fail "the first frame is not the screen"
+last=$(printf '%04d' "$count")
+[ "$(differing_pixels "$work/frames/$last.png" "$work/headless.png")" = 0 ] ||
+  fail "the last frame is not the screen the fade ended on"
+faded=0
+for frame in "$work"/frames/*.png; do
+  # Only the faded rectangle (360,40)-(600,200) ever differs from the screen.
+  convert "$frame" -fill black -draw "rectangle 360,40 600,200" "$work/outside.png"
+  convert "$work/headless.png" -fill black -draw "rectangle 360,40 600,200" "$work/outside-expected.png"
+  [ "$(differing_pixels "$work/outside.png" "$work/outside-expected.png")" = 0 ] ||
+    fail "$(basename "$frame") differs outside the faded rectangle"
+  [ "$(differing_pixels "$frame" "$work/headless.png")" != 0 ] && faded=$((faded + 1))
+done
+[ "$faded" -ge 8 ] || fail "only $faded frames show the fade"
+echo "the recording's frames are the screens shown ($faded of $count show the fade)"
+
+# Neither capture key nor F11 reached the program.
+if grep -q '^key 63\|^key 87' "$work/out"; then fail "a window key reached the program"; fi
+xdotool key F11
+sleep 0.3
+grep -q '^key 87' "$work/out" && fail "F11 reached the program"
+
+# At 2x the graphics screen shows only its own colours; the text screen is
+# enlarged by whole factors before the last, linear step: most of it keeps its
+# own colours.
+xdotool windowsize "$wid" 1280 960
+sleep 0.5
+import -window "$wid" "$work/twice.png"
+[ "$(identify -format %wx%h "$work/twice.png")" = 1280x960 ] || fail "the window is not 1280 x 960"
+extra=$(comm -23 <(colours "$work/twice.png") <(colours "$work/headless.png") | wc -l)
+[ "$extra" = 0 ] || fail "at 2x the window shows $extra colours the screen does not have"
+echo "2x graphics: no colour the screen does not have"
+xdotool key F7
+wait_for_line text || fail "the text screen did not come"
+sleep 0.5
+import -window "$wid" "$work/text-twice.png"
+own=$(colours "$work/headless.text.png" | paste -sd '|')
+total=$((1280 * 960))
+kept=$(convert "$work/text-twice.png" -format %c histogram:info:- |
+  awk -v own="$own" 'BEGIN { n = split(own, c, "|"); for (i = 1; i <= n; i++) keep[c[i]] = 1 }
+    { for (i = 1; i <= NF; i++) if ($i ~ /^#/ && ($i in keep)) { sub(":", "", $1); s += $1 } }
+    END { print s + 0 }')
+echo "2x text: $((kept * 100 / total)) % of the pixels in the screen's own colours"
+[ $((kept * 100 / total)) -ge 75 ] || fail "the 2x text screen is blurred"
+xdotool key ctrl+F5
+for _ in $(seq 100); do
+  [ "$(announced saved)" != "$shot" ] && break
+  sleep 0.05
+done
+text_shot=$(announced saved)
+[ "$(identify -format %wx%h "$text_shot")" = 720x400 ] || fail "the text screenshot is not 720 x 400"
+[ "$(differing_pixels "$text_shot" "$work/headless.text.png")" = 0 ] ||
+  fail "the text screenshot is not the headless picture"
+echo "Ctrl+F5 on the text screen: 720 x 400, equal to the headless picture"
+
+# Esc ends the run: VEXA_RECORD holds all of it.
+xdotool key Escape
+for _ in $(seq 50); do
+  kill -0 "$probe_pid" 2>/dev/null || break
+  sleep 0.1
+done
+wait "$probe_pid"
+status=$?
+[ "$status" = 0 ] || fail "the probe ended with status $status"
+info=$("$gif_frames" "$work/run.gif") || fail "VEXA_RECORD left no readable GIF"
+echo "VEXA_RECORD in the window: $info"
+read -r _ count _ delay _ size <<<"$info"
+[ "$size" = 720x480 ] || fail "the run's recording, text and graphics, is $size"
+[ "$delay" -ge 500 ] || fail "the run's recording lasts only $delay hundredths"
