@@ -24,6 +24,7 @@
 
 namespace vexa {
 
+#if VEXA_WINDOW_HOST
 namespace {
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
@@ -33,6 +34,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+#endif
 
 std::optional<std::string> PlatformSetting(const char* name) {
   return EnvironmentSetting(name);

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     if (argc == 3) {
       std::filesystem::create_directories(argv[2]);
       for (std::size_t i = 0; i < movie.frames.size(); ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "%04zu.png", i + 1);
         vexa::WritePng(std::filesystem::path(argv[2]) / name,
                        {movie.width, movie.height, movie.frames[i].shown});
