@@ -3,14 +3,23 @@
 # those that are missing. Uses sudo when not run as root.
 set -euo pipefail
 
+# --with-web: also what the page needs (emscripten); --with-tests: everything the
+# tests need, the page's included (a browser, and npm for the browser's driver).
 build_packages=(g++ cmake make pkg-config gzip libsdl2-dev zlib1g-dev libgif-dev console-data)
+web_packages=(emscripten)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
-               xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev)
+               xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev
+               "${web_packages[@]}" chromium)
 
 wanted=("${build_packages[@]}")
-if [ "${1:-}" = "--with-tests" ]; then
-  wanted+=("${test_packages[@]}")
-fi
+case "${1:-}" in
+  --with-web) wanted+=("${web_packages[@]}") ;;
+  --with-tests)
+    wanted+=("${test_packages[@]}")
+    # A Node.js from elsewhere brings its own npm, which Debian's would clash with.
+    command -v npm >/dev/null || wanted+=(npm)
+    ;;
+esac
 
 missing=()
 for package in "${wanted[@]}"; do

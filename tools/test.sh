@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian 12 machine, builds everything in release and runs the
-# whole test suite (unit, scenario, asset and real-window tests).
+# whole test suite (unit, scenario, asset, real-window and web-page tests).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/install-deps.sh" --with-tests

@@ -1,0 +1,56 @@
+// The browser platform: the settings from the page's address (the page hands them
+// over as Module.vexaSettings, by their VEXA_* names), the canvas as the screen
+// and the printer panel as the printer.
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "host/platform.h"
+#include "host/settings.h"
+#include "host/web/web_host.h"
+#include "machine/emulated_time.h"
+#include "machine/printer.h"
+#include "machine/services.h"
+
+// The UTF-8 length of a setting's value; -1 when the page did not set it. (The
+// page's side holds the logic: clang-format does not know JavaScript.)
+EM_JS(int, vexa_web_setting_length, (const char* name),
+      { return Module.vexaHost.settingLength(UTF8ToString(name)); });
+
+EM_JS(void, vexa_web_setting_copy, (const char* name, char* out, int size),
+      { Module.vexaHost.settingCopy(UTF8ToString(name), out, size); });
+
+namespace vexa {
+
+std::optional<std::string> PlatformSetting(const char* name) {
+  const int length = vexa_web_setting_length(name);
+  if (length < 0) return std::nullopt;
+  std::string value(static_cast<std::size_t>(length) + 1, '\0');
+  vexa_web_setting_copy(name, value.data(), length + 1);
+  value.resize(static_cast<std::size_t>(length));
+  return value;
+}
+
+std::unique_ptr<Host> MakePlatformHost(const char*, HostSettings settings) {
+  if (settings.video != Video::kWindow) {
+    Refuse("VEXA_VIDEO=headless is for the desktop: the page always shows its screen");
+  }
+  if (settings.printer) {
+    Refuse("VEXA_PRINTER is for the desktop: the page's print jobs go to its printer panel");
+  }
+  if (settings.snapshotFolder) {
+    Refuse("VEXA_SNAPSHOTS is for the desktop: the page has the screenshot button");
+  }
+  if (settings.recordFile) Refuse("VEXA_RECORD is for the desktop: the page records nothing");
+  if (settings.captureFolder) {
+    Refuse("VEXA_CAPTURE is for the desktop: the page's screenshots are downloads");
+  }
+  UsePrinterTarget(MakePrinterPanel());
+  SetSpeed(settings.speed);
+  return MakeWebHost(std::move(settings.keys));
+}
+
+}  // namespace vexa

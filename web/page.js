@@ -1,0 +1,205 @@
+// The page: picks the program, runs it on the canvas (a fresh instance of its
+// module for every run), holds the data file, shows print jobs and how a run
+// ended. The host's side of a run is web_host.js, inside each module.
+//
+// The address sets up runs as the environment does on the desktop:
+//   program=finder|demo   which program runs (the picker changes it)
+//   args=...              the command line (for example args=/NOINTRO)
+//   speed=max, keys=...   any other name is a VEXA_* setting: VEXA_SPEED, VEXA_KEYS
+// What the page tells (for scripts and tests), as events on window:
+//   vexa:frame, vexa:wait, vexa:print   as web_host.js tells them, with the program
+//   vexa:end   {program, status, message, output}   a run ended and how
+
+const PROGRAMS = {
+  finder: {name: 'vexwin', script: './vexwin.js'},
+  demo: {name: 'vexdemo', script: './vexdemo.js'},
+};
+
+const query = new URLSearchParams(location.search);
+const commandLine = (query.get('args') || '').split(/\s+/).filter((word) => word !== '');
+const settings = {};
+for (const [name, value] of query) {
+  if (name !== 'program' && name !== 'args') settings['VEXA_' + name.toUpperCase()] = value;
+}
+
+const canvas = document.getElementById('screen');
+const room = document.getElementById('room');
+const statusLine = document.getElementById('status');
+const dataName = document.getElementById('data-name');
+const jobList = document.getElementById('jobs');
+
+let chosen = query.get('program') === 'demo' ? 'demo' : 'finder';
+let data = null;  // the bytes of lum.dat, or null when there are none
+let dataVersion = 0;
+let run = null;  // the latest run: {program, instance, ended, done, output, errors}
+let jobCount = 0;
+let shotCount = 0;
+
+function tell(type, detail) {
+  window.dispatchEvent(new CustomEvent('vexa:' + type, {detail}));
+}
+
+function setStatus(text, kind) {
+  statusLine.textContent = text;
+  statusLine.className = kind || '';
+}
+
+function download(blob, name) {
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+}
+
+function showJob(program, text, complete) {
+  document.getElementById('no-jobs').hidden = true;
+  const number = ++jobCount;
+  const lines = text.split('\r\n').length - 1;
+  const item = document.createElement('li');
+  const title = document.createElement('span');
+  title.textContent = `Job ${number}: ${program.name}, ${lines} line${lines === 1 ? '' : 's'}` +
+                      (complete ? ' ' : ' (cut short) ');
+  const save = document.createElement('a');
+  save.textContent = 'save';
+  save.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+  save.download = `${program.name}-job-${number}.txt`;
+  const body = document.createElement('pre');
+  body.textContent = text;
+  item.append(title, save, body);
+  jobList.append(item);
+}
+
+function ended(thisRun, status) {
+  if (thisRun.ended) return;
+  thisRun.ended = true;
+  const message = thisRun.errors.join('\n');
+  if (thisRun === run) {
+    if (message) {
+      setStatus(message, 'refusal');
+    } else {
+      setStatus(`${thisRun.program.name} ended (status ${status}). Run again to start it anew.`);
+    }
+  }
+  tell('end', {program: thisRun.program.name, status, message,
+               output: thisRun.output.join('\n')});
+  thisRun.finish();
+}
+
+// Ends the run that is going (as closing its window would) and starts the chosen
+// program anew.
+async function startRun() {
+  const previous = run;
+  const program = PROGRAMS[chosen];
+  const thisRun = {program, instance: null, ended: false, output: [], errors: []};
+  thisRun.done = new Promise((resolve) => { thisRun.finish = resolve; });
+  run = thisRun;
+  if (previous) {
+    if (previous.instance && !previous.ended) previous.instance.vexaHost.stop();
+    await previous.done;
+    if (previous.instance) previous.instance.vexaHost.detach();
+  }
+  if (run !== thisRun) return;  // another start came meanwhile
+  setStatus(`${program.name} is running: click the screen, then type.`);
+  const version = dataVersion;
+  try {
+    const create = (await import(program.script)).default;
+    thisRun.instance = await create({
+      canvas,
+      arguments: commandLine,
+      vexaSettings: settings,
+      vexaData: data,
+      vexaEvent: (type, detail) => {
+        if (type === 'print') showJob(program, detail.text, detail.complete);
+        if (type === 'fullscreen') toggleFullScreen();
+        tell(type, {...detail, program: program.name});
+      },
+      print: (line) => thisRun.output.push(line),
+      printErr: (line) => thisRun.errors.push(line),
+      onExit: (status) => ended(thisRun, status),
+    });
+    if (dataVersion !== version && data && !thisRun.ended) thisRun.instance.vexaHost.setData(data);
+  } catch (error) {
+    thisRun.errors.push(`${program.name} could not be started: ${error.message || error}`);
+    ended(thisRun, null);
+  }
+  canvas.focus();
+}
+
+function choose(key) {
+  chosen = key;
+  for (const input of document.querySelectorAll('input[name=program]')) {
+    input.checked = input.value === key;
+  }
+  const address = new URL(location.href);
+  address.searchParams.set('program', key);
+  history.replaceState(null, '', address);
+}
+
+function toggleFullScreen() {
+  if (document.fullscreenElement) {
+    document.exitFullscreen();
+  } else {
+    room.requestFullscreen().then(() => canvas.focus(), () => {});
+  }
+}
+
+function describeData(name) {
+  dataName.textContent = data === null ? 'none: choose a file'
+                                       : `${name}, ${data.length.toLocaleString('en')} bytes`;
+}
+
+async function useFile(file) {
+  data = new Uint8Array(await file.arrayBuffer());
+  ++dataVersion;
+  describeData(file.name);
+  if (run && run.instance && !run.ended) run.instance.vexaHost.setData(data);
+  canvas.focus();
+}
+
+async function loadSample() {
+  try {
+    const response = await fetch('lum.dat');
+    if (!response.ok) throw new Error(response.statusText);
+    data = new Uint8Array(await response.arrayBuffer());
+    describeData('the bundled sample');
+  } catch (error) {
+    data = null;
+    describeData();
+  }
+}
+
+for (const input of document.querySelectorAll('input[name=program]')) {
+  input.addEventListener('change', () => {
+    choose(input.value);
+    startRun();
+  });
+}
+document.getElementById('restart').addEventListener('click', () => startRun());
+document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+document.getElementById('screenshot').addEventListener('click', async () => {
+  if (!run || !run.instance) return;
+  download(await run.instance.vexaHost.screenshot(), `${run.program.name}-${++shotCount}.png`);
+});
+document.getElementById('data-file').addEventListener('change', (event) => {
+  if (event.target.files.length > 0) useFile(event.target.files[0]);
+});
+canvas.addEventListener('pointerdown', () => canvas.focus());
+
+// A file dropped anywhere on the page becomes the data file.
+document.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  document.body.classList.add('dropping');
+});
+document.addEventListener('dragleave', (event) => {
+  if (event.relatedTarget === null) document.body.classList.remove('dropping');
+});
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  document.body.classList.remove('dropping');
+  if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
+});
+
+choose(chosen);
+await loadSample();
+startRun();
