@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only
 # those that are missing. Uses sudo when not run as root.
+# Usage: install-deps.sh [--with-web | --with-tests | --with-docs]
 set -euo pipefail
 
 # --with-web: also what the page needs (emscripten); --with-tests: everything the
@@ -9,11 +10,14 @@ build_packages=(g++ cmake make pkg-config gzip libsdl2-dev zlib1g-dev libgif-dev
 web_packages=(emscripten)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
                xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev
-               "${web_packages[@]}" chromium)
+               "${web_packages[@]}" chromium gifsicle)
+# tools/make-pictures.sh
+docs_packages=(gifsicle)
 
 wanted=("${build_packages[@]}")
 case "${1:-}" in
   --with-web) wanted+=("${web_packages[@]}") ;;
+  --with-docs) wanted+=("${docs_packages[@]}") ;;
   --with-tests)
     wanted+=("${test_packages[@]}")
     # A Node.js from elsewhere brings its own npm, which Debian's would clash with.
