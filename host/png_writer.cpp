@@ -34,14 +34,15 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
   AppendBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-std::vector<std::uint8_t> CompressedRows(const RgbImage& image) {
-  const std::size_t rowBytes = static_cast<std::size_t>(image.width) * 3;
+std::vector<std::uint8_t> CompressedRows(int width, int height, int channels,
+                                         const std::vector<std::uint8_t>& pixels) {
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   std::vector<std::uint8_t> filtered;
-  filtered.reserve((rowBytes + 1) * static_cast<std::size_t>(image.height));
-  for (int y = 0; y < image.height; ++y) {
+  filtered.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
     filtered.push_back(0);
     const auto row =
-        image.pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
+        pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
     filtered.insert(filtered.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
   }
   uLongf size = compressBound(static_cast<uLong>(filtered.size()));
@@ -55,17 +56,18 @@ std::vector<std::uint8_t> CompressedRows(const RgbImage& image) {
   return compressed;
 }
 
-}  // namespace
-
-void WritePng(const std::filesystem::path& file, const RgbImage& image) {
+// Colour type 2 (RGB) or 6 (RGB with alpha), 8 bits each.
+void WritePngFile(const std::filesystem::path& file, int width, int height, int channels,
+                  const std::vector<std::uint8_t>& pixels) {
   std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<std::uint8_t> header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(image.width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(image.height));
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  const std::uint8_t colorType = channels == 4 ? 6 : 2;
   header.insert(header.end(),
-                {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, filtered rows, no interlace
+                {8, colorType, 0, 0, 0});  // 8 bits, deflate, filtered rows, no interlace
   AppendChunk(png, "IHDR", header);
-  AppendChunk(png, "IDAT", CompressedRows(image));
+  AppendChunk(png, "IDAT", CompressedRows(width, height, channels, pixels));
   AppendChunk(png, "IEND", {});
 
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"),
@@ -74,6 +76,17 @@ void WritePng(const std::filesystem::path& file, const RgbImage& image) {
       std::fflush(out.get()) != 0) {
     Refuse("cannot write " + file.string() + ": " + std::strerror(errno));
   }
+}
+
+}  // namespace
+
+void WritePng(const std::filesystem::path& file, const RgbImage& image) {
+  WritePngFile(file, image.width, image.height, 3, image.pixels);
+}
+
+void WritePngWithAlpha(const std::filesystem::path& file, int width, int height,
+                       const std::vector<std::uint8_t>& rgba) {
+  WritePngFile(file, width, height, 4, rgba);
 }
 
 }  // namespace vexa

@@ -3,8 +3,15 @@
 // services, as a program would, and writes each at 4x as PNG: panel.png (in the
 // blues the title fades it up to), panel_default.png, i286.png, i386.png, i486.png
 // (default colours) and font.png (the finder's white lettering on dark blue).
+//
+// vexa_assetpictures --icons <output folder> <size>...
+// The programs' icon, vexa-<size>.png for each size: the emblem (panel, in the
+// title's blues) enlarged by the largest whole factor that fits and centred on a
+// transparent square, or, for a size smaller than the emblem, averaged down.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -74,6 +81,80 @@ void WriteFont(const std::filesystem::path& file, const std::vector<ImageBlock>&
   RestoreDefaultColors();
 }
 
+// The emblem on a transparent square of `size` pixels, RGBA.
+std::vector<std::uint8_t> Icon(const RgbImage& emblem, int size) {
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(size * size) * 4, 0);
+  const auto at = [](int width, int x, int y, int channels) {
+    return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+            static_cast<std::size_t>(x)) *
+           static_cast<std::size_t>(channels);
+  };
+  const int side = emblem.width;
+  if (size >= side) {
+    const int factor = size / side;
+    const int margin = (size - factor * side) / 2;
+    for (int y = 0; y < factor * side; ++y) {
+      for (int x = 0; x < factor * side; ++x) {
+        const std::size_t from = at(side, x / factor, y / factor, 3);
+        const std::size_t to = at(size, margin + x, margin + y, 4);
+        for (std::size_t c = 0; c < 3; ++c) rgba[to + c] = emblem.pixels[from + c];
+        rgba[to + 3] = 255;
+      }
+    }
+    return rgba;
+  }
+  // Each icon pixel is the mean of the emblem's area under it: the emblem's pixel i
+  // covers [i size, (i + 1) size) and the icon's o covers [o side, (o + 1) side).
+  const auto overlap = [&](int i, int o) {
+    return std::max(0, std::min((i + 1) * size, (o + 1) * side) - std::max(i * size, o * side));
+  };
+  for (int oy = 0; oy < size; ++oy) {
+    for (int ox = 0; ox < size; ++ox) {
+      long sum[3] = {0, 0, 0};
+      long total = 0;
+      for (int y = oy * side / size; y < side && y * size < (oy + 1) * side; ++y) {
+        for (int x = ox * side / size; x < side && x * size < (ox + 1) * side; ++x) {
+          const long weight = static_cast<long>(overlap(x, ox)) * overlap(y, oy);
+          const std::size_t from = at(side, x, y, 3);
+          for (std::size_t c = 0; c < 3; ++c) sum[c] += weight * emblem.pixels[from + c];
+          total += weight;
+        }
+      }
+      const std::size_t to = at(size, ox, oy, 4);
+      for (std::size_t c = 0; c < 3; ++c) {
+        rgba[to + c] = static_cast<std::uint8_t>((sum[c] + total / 2) / total);
+      }
+      rgba[to + 3] = 255;
+    }
+  }
+  return rgba;
+}
+
+void WriteIcons(const std::filesystem::path& folder, const std::vector<int>& sizes) {
+  std::filesystem::create_directories(folder);
+  UseAssetTables(VexwinAssetTables());
+  for (int i = 0; i < kFontGlyphs; ++i) ReadAssetTable(kGlyphWords);
+  const ImageBlock panel = ReadAssetTable(ImageWordCount(100, 100));
+  SetGraphicsMode();
+  SetColorRegister(kPanelLightBevel, 0, 0, 60);
+  SetColorRegister(kPanelFace, 0, 0, 30);
+  SetColorRegister(kPanelDarkBevel, 0, 0, 15);
+  ClearScreen();
+  PutImage(0, 0, panel, kPutReplace);
+  RgbImage screen;
+  RenderScreen(TheMachine(), screen);
+  RgbImage emblem{ImageWidth(panel), ImageHeight(panel), {}};
+  for (int y = 0; y < emblem.height; ++y) {
+    const auto row = screen.pixels.begin() +
+                     static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y * screen.width) * 3);
+    emblem.pixels.insert(emblem.pixels.end(), row, row + emblem.width * 3);
+  }
+  for (const int size : sizes) {
+    WritePngWithAlpha(folder / ("vexa-" + std::to_string(size) + ".png"), size, size,
+                      Icon(emblem, size));
+  }
+}
+
 void WriteAllPictures(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   UseAssetTables(VexwinAssetTables());
@@ -101,12 +182,27 @@ void WriteAllPictures(const std::filesystem::path& folder) {
 }  // namespace vexa
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+  const bool icons = argc >= 4 && std::string(argv[1]) == "--icons";
+  if (argc != 2 && !icons) {
+    std::fprintf(stderr, "usage: %s <output folder>\n       %s --icons <output folder> <size>...\n",
+                 argv[0], argv[0]);
     return 2;
   }
   try {
-    vexa::WriteAllPictures(argv[1]);
+    if (icons) {
+      std::vector<int> sizes;
+      for (int i = 3; i < argc; ++i) {
+        const int size = std::atoi(argv[i]);
+        if (size < 16 || size > 1024) {
+          std::fprintf(stderr, "vexa_assetpictures: bad icon size %s\n", argv[i]);
+          return 2;
+        }
+        sizes.push_back(size);
+      }
+      vexa::WriteIcons(argv[2], sizes);
+    } else {
+      vexa::WriteAllPictures(argv[1]);
+    }
   } catch (const vexa::Refusal& refusal) {
     std::fprintf(stderr, "vexa_assetpictures: %s\n", refusal.what());
     return 1;

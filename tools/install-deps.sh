@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only
 # those that are missing. Uses sudo when not run as root.
-# Usage: install-deps.sh [--with-web | --with-tests | --with-docs]
+# Usage: install-deps.sh [--with-web | --with-tests | --with-docs | --with-package-checks]
 set -euo pipefail
 
 # --with-web: also what the page needs (emscripten); --with-tests: everything the
@@ -13,11 +13,14 @@ test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev tim
                "${web_packages[@]}" chromium gifsicle)
 # tools/make-pictures.sh
 docs_packages=(gifsicle)
+# tools/check-package.sh: the package built and checked, the pages and entries checked
+package_packages=(dpkg-dev lintian desktop-file-utils man-db imagemagick)
 
 wanted=("${build_packages[@]}")
 case "${1:-}" in
   --with-web) wanted+=("${web_packages[@]}") ;;
   --with-docs) wanted+=("${docs_packages[@]}") ;;
+  --with-package-checks) wanted+=("${package_packages[@]}") ;;
   --with-tests)
     wanted+=("${test_packages[@]}")
     # A Node.js from elsewhere brings its own npm, which Debian's would clash with.
