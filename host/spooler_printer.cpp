@@ -182,12 +182,21 @@ class SpoolerPrinter final : public PrinterTarget {
     return file;
   }
 
-  // From now on jobs go to the file: this one is copied there from its temporary file.
+  // From now on jobs go to the file: this one is copied there from its temporary
+  // file. Where the working directory takes no file (a desktop launcher may start
+  // the program in a folder of the system's), the file goes to the home folder.
   void MoveJobToFallback(const std::string& why) {
     toFile_ = true;
+    int file = open(fallback_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const char* home = std::getenv("HOME");
+    if (file < 0 && (errno == EACCES || errno == EROFS || errno == EPERM) && home != nullptr &&
+        home[0] != '\0') {
+      fallback_ = std::string(home) + "/" + PrintoutFileName(program_);
+      file = open(fallback_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    }
+    if (file < 0) RefusePrint("cannot open " + fallback_ + ": " + std::strerror(errno));
     std::fprintf(stderr, "%s: %s: print jobs are appended to %s\n", program_.c_str(), why.c_str(),
                  fallback_.c_str());
-    const int file = OpenFallback();
     int error = lseek(output_, 0, SEEK_SET) < 0 ? errno : 0;
     char buffer[64 * 1024];
     while (error == 0) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -156,6 +157,27 @@ TEST_F(SpoolerTest, ALongJobReachesTheSpoolerWhole) {
   }
   EndPrintJob();
   EXPECT_EQ(Recorded("job."), std::vector<std::string>{expected});
+}
+
+TEST_F(SpoolerTest, AWorkingDirectoryThatTakesNoFileSendsTheFileHome) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  fs::create_directory(folder_ / "home");
+  fs::create_directory(folder_ / "system");
+  fs::permissions(folder_ / "system", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::string previousHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
+  setenv("HOME", (folder_ / "home").c_str(), 1);
+  fs::current_path(folder_ / "system");
+  testing::internal::CaptureStderr();
+  PrinterLine("JOB ONE");
+  EndPrintJob();
+  const std::string said = testing::internal::GetCapturedStderr();
+  fs::current_path(folder_);
+  fs::permissions(folder_ / "system", fs::perms::owner_all);
+  setenv("HOME", previousHome.c_str(), 1);
+  const fs::path printout = folder_ / "home" / "vexwin-printout.txt";
+  EXPECT_EQ(said,
+            "vexwin: lp is not installed: print jobs are appended to " + printout.string() + "\n");
+  EXPECT_EQ(ReadWholeFile(printout), "JOB ONE\r\n");
 }
 
 }  // namespace
