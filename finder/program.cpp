@@ -31,7 +31,8 @@ constexpr char kHelp[] =
     "\n"
     "Printing: VEXA_PRINTER chooses the printer. Unset, each job goes to the\n"
     "default printer through lp; where there is none, jobs are appended to\n"
-    "vexwin-printout.txt in the working directory (said once on standard error).\n";
+    "vexwin-printout.txt in the working directory, or in your home folder where\n"
+    "that takes no file (said once on standard error).\n";
 
 }  // namespace
 
