@@ -27,6 +27,7 @@ const room = document.getElementById('room');
 const statusLine = document.getElementById('status');
 const dataName = document.getElementById('data-name');
 const jobList = document.getElementById('jobs');
+const printerLink = document.getElementById('printer-link');
 
 let chosen = query.get('program') === 'demo' ? 'demo' : 'finder';
 let data = null;  // the bytes of lum.dat, or null when there are none
@@ -59,7 +60,7 @@ function showJob(program, text, complete) {
   const item = document.createElement('li');
   const title = document.createElement('span');
   title.textContent = `Job ${number}: ${program.name}, ${lines} line${lines === 1 ? '' : 's'}` +
-                      (complete ? ' ' : ' (cut short) ');
+                      (complete ? '' : ' (cut short)');
   const save = document.createElement('a');
   save.textContent = 'save';
   save.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
@@ -68,6 +69,8 @@ function showJob(program, text, complete) {
   body.textContent = text;
   item.append(title, save, body);
   jobList.append(item);
+  printerLink.hidden = false;
+  printerLink.textContent = `Printer: ${number} job${number === 1 ? '' : 's'}, below`;
 }
 
 function ended(thisRun, status) {
@@ -78,7 +81,7 @@ function ended(thisRun, status) {
     if (message) {
       setStatus(message, 'refusal');
     } else {
-      setStatus(`${thisRun.program.name} ended (status ${status}). Run again to start it anew.`);
+      setStatus(`${thisRun.program.name} ended (status ${status}).`);
     }
   }
   tell('end', {program: thisRun.program.name, status, message,
@@ -185,6 +188,22 @@ document.getElementById('data-file').addEventListener('change', (event) => {
   if (event.target.files.length > 0) useFile(event.target.files[0]);
 });
 canvas.addEventListener('pointerdown', () => canvas.focus());
+
+// A run ends by exit(), which unwinds the program by throwing the module's
+// ExitStatus; once the program has slept, that reaches the page as an unhandled
+// rejection. It is no fault.
+window.addEventListener('unhandledrejection', (event) => {
+  if (event.reason && event.reason.name === 'ExitStatus') event.preventDefault();
+});
+
+// The screen takes the window's height below the header.
+function fitRoom() {
+  const header = document.querySelector('header');
+  document.documentElement.style.setProperty(
+      '--room-height', `${Math.max(240, window.innerHeight - header.offsetHeight)}px`);
+}
+window.addEventListener('resize', fitRoom);
+new ResizeObserver(fitRoom).observe(document.querySelector('header'));
 
 // A file dropped anywhere on the page becomes the data file.
 document.addEventListener('dragover', (event) => {

@@ -14,10 +14,13 @@
 //                               a print job ended (complete: false when cut short)
 //   fullscreen   {}             Alt+Enter was pressed on the canvas
 //   ended        {}             the program's run is over; the module exits next
+// What the page may do (Module.vexaHost): stop() ends the run as closing the window
+// would; setData(bytes) puts a new lum.dat in place; screenshot() makes a PNG of
+// the screen; detach() lets the canvas go before another module takes it.
 Module['vexaHost'] = (function () {
   'use strict';
   const canvas = Module['canvas'];
-  const context = canvas.getContext('2d', {willReadFrequently: true});
+  const context = canvas.getContext('2d');
   // The emulated screen at its own resolution (640 x 480 or 720 x 400).
   const screen = document.createElement('canvas');
   screen.width = 640;
@@ -128,13 +131,6 @@ Module['vexaHost'] = (function () {
     }
     if (sleeper && sleeper.endOnInput) sleeper.wake();
   }, {signal: typing.signal});
-  // A run ends by exit(), which unwinds the program by throwing ExitStatus; after the
-  // program has slept that reaches the page as an unhandled rejection. It is no fault.
-  const quietExit = (event) => {
-    if (event.reason instanceof ExitStatus || event.error instanceof ExitStatus) event.preventDefault();
-  };
-  window.addEventListener('unhandledrejection', quietExit, {signal: showing.signal});
-  window.addEventListener('error', quietExit, {signal: showing.signal});
   const resizing = new ResizeObserver(layout);
   resizing.observe(canvas.parentElement);
   showing.signal.addEventListener('abort', () => resizing.disconnect());

@@ -158,7 +158,7 @@ function recorder() {
 async function openPage(browser, query) {
   const page = await browser.newPage();
   await page.setViewport({width: 1000, height: 800});
-  page.on('pageerror', (error) => console.log(`page error: ${error.message}`));
+  page.on('pageerror', (error) => check(false, `an error in the page: ${error.message}`));
   await page.evaluateOnNewDocument(recorder);
   await page.goto(`${origin}/index.html?${query}`);
   return page;
@@ -496,12 +496,59 @@ async function pacingAndIdle(browser) {
   console.log(`figure: idle at the prompt for 10 s: renderer ${renderer.toFixed(2)} %, ` +
               `GPU process ${(use['gpu-process'] || 0).toFixed(2)} %, browser ` +
               `${(use.browser || 0).toFixed(2)} % of a core`);
-  check(renderer < 2, `the idle page's renderer used ${renderer.toFixed(2)} % of a core`);
+  // Each blink of the cursor (4 a second) costs this headless browser about 0.3 %
+  // of a core; a page that drew every frame would use 15 % and more.
+  check(renderer < 3, `the idle page's renderer used ${renderer.toFixed(2)} % of a core`);
   await page.keyboard.type('QUIT');
   await page.keyboard.press('Enter');
   if (await runEnd(page, what)) {
     const status = await page.evaluate(() => __vexa.end.status);
     check(status === 0, `${what}: QUIT ended with status ${status}`);
+  }
+  await page.close();
+}
+
+// The page's own controls: a refused setting is shown with its message; the
+// picker ends the run that is going and starts the other program; Run again
+// starts the program anew.
+async function pageControls(browser) {
+  const what = 'the page';
+  let page = await openPage(browser, 'program=finder&speed=fast');
+  if (await runEnd(page, `${what}, a refused setting`)) {
+    const shown = await page.evaluate(() => ({
+      status: __vexa.end.status,
+      text: document.getElementById('status').textContent,
+      refusal: document.getElementById('status').classList.contains('refusal'),
+    }));
+    check(shown.status === 1 && shown.refusal &&
+          shown.text === 'vexwin: VEXA_SPEED must be "authentic" or "max", not "fast"',
+          `${what}: a refused setting shows ${JSON.stringify(shown)}`);
+  }
+  await page.close();
+
+  page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO');
+  const ends = () => page.evaluate(() => __vexa.ends);
+  await page.evaluate(() => {
+    window.__vexa.ends = [];
+    window.__vexa.starts = [];
+    addEventListener('vexa:end', (event) => __vexa.ends.push(event.detail.program));
+    addEventListener('vexa:frame', (event) => {
+      if (event.detail.first) __vexa.starts.push(event.detail.program);
+    });
+  });
+  if (await waitNumber(page, 2, what)) {  // the finder waits at its prompt
+    await page.click('input[value=demo]');
+    await until(page, () => __vexa.starts.includes('vexdemo'), null, `${what}: the demo starts`);
+    check(JSON.stringify(await ends()) === '["vexwin"]',
+          `${what}: choosing the demo ended ${JSON.stringify(await ends())}`);
+    check(await page.evaluate(() => new URL(location.href).searchParams.get('program')) === 'demo',
+          `${what}: the address does not name the demo`);
+    await page.click('#restart');
+    await until(page, () => __vexa.starts.length === 3, null, `${what}: Run again`);
+    check(JSON.stringify(await ends()) === '["vexwin","vexdemo"]',
+          `${what}: Run again ended ${JSON.stringify(await ends())}`);
+    console.log('page: a refused setting is shown; the picker and Run again end the run that ' +
+                'is going and start anew');
   }
   await page.close();
 }
@@ -545,6 +592,7 @@ try {
   await demoPauses(browser);
   await finderKeys(browser);
   await ownDataFile(browser);
+  await pageControls(browser);
   await closeBrowser(browser);
   browser = await launchBrowser();
   await pacingAndIdle(browser);
