@@ -103,7 +103,12 @@ function recorder() {
     const canvas = document.getElementById('screen');
     return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   };
-  window.__vexa = {firstFrame: null, waits: [], prints: [], end: null, frames: 0};
+  window.__vexa = {firstFrame: null, waits: [], prints: [], end: null, frames: 0,
+                   keysLeftToTheBrowser: []};
+  // Keys the programs use must never reach the browser's own handling.
+  addEventListener('keydown', (event) => {
+    if (!event.defaultPrevented) __vexa.keysLeftToTheBrowser.push(event.code);
+  });
   addEventListener('vexa:frame', (event) => {
     ++__vexa.frames;
     if (event.detail.first && __vexa.firstFrame === null) __vexa.firstFrame = performance.now();
@@ -200,6 +205,13 @@ async function keepCapture(page, index, name) {
   }, index);
   await fs.writeFile(path.join(work, name), Buffer.from(png));
   console.log(`  the page's screen is in ${path.join(work, name)}`);
+}
+
+// No key the programs use reached the browser, and the page did not scroll.
+async function checkKeysKeptFromTheBrowser(page, what) {
+  const state = await page.evaluate(() => ({left: __vexa.keysLeftToTheBrowser, scrolled: scrollY}));
+  check(state.left.length === 0 && state.scrolled === 0,
+        `${what}: keys reached the browser (${state.left}), the page scrolled by ${state.scrolled}`);
 }
 
 // Checks the page's captures (waits, then the end) against the headless snapshots.
@@ -430,6 +442,7 @@ async function finderKeys(browser) {
     const panel = await page.$$eval('#jobs pre', (jobs) => jobs.map((job) => job.textContent));
     check(panel.length === 1 && panel[0] === headless.printed,
           `${what}: the printer panel does not show the job`);
+    await checkKeysKeptFromTheBrowser(page, what);
     console.log(`finder: the printer panel shows the headless print job ` +
                 `(${headless.printed.split('\r\n').length - 1} lines)`);
   }
@@ -444,7 +457,7 @@ async function ownDataFile(browser) {
                    'BOSTMA01DS0  617-0100  BOSTON, MA'];
   const file = path.join(folder, 'lum.dat');
   await fs.writeFile(file, records.map((r) => r + '\r\n').join(''));
-  const groups = [[], ['text:zebra', 'Enter'], ['text:x'], ['Down'], ['Enter']];
+  const groups = [[], ['text:zebra flats', 'Enter'], ['text:x'], ['Down'], ['Enter']];
   const keys = scriptOf(groups);
   const headless = await runHeadless('own', vexwin, {keys, args: ['/NOINTRO'], cwd: folder});
   const page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO');
@@ -456,6 +469,7 @@ async function ownDataFile(browser) {
   }
   if (await playGroups(page, what, groups) && await runEnd(page, what)) {
     const same = await compareScreens(page, what, headless);
+    await checkKeysKeptFromTheBrowser(page, what);
     console.log(`own data file: ${same} of ${headless.snapshots.length} screens are the headless ` +
                 `pictures of a search in it`);
   }
