@@ -144,13 +144,12 @@ class WebHost final : public Host {
   // while a line is read (the page blinks it).
   void Present() {
     RenderScreen(TheMachine(), frame_);
+    // RGBA as the canvas takes it, one 32-bit store a pixel (wasm is little-endian).
     const std::size_t pixelCount = frame_.pixels.size() / 3;
-    rgba_.resize(pixelCount * 4);
-    for (std::size_t i = 0; i < pixelCount; ++i) {
-      rgba_[4 * i] = frame_.pixels[3 * i];
-      rgba_[4 * i + 1] = frame_.pixels[3 * i + 1];
-      rgba_[4 * i + 2] = frame_.pixels[3 * i + 2];
-      rgba_[4 * i + 3] = 255;
+    rgba_.resize(pixelCount);
+    const std::uint8_t* rgb = frame_.pixels.data();
+    for (std::size_t i = 0; i < pixelCount; ++i, rgb += 3) {
+      rgba_[i] = 0xFF000000u | std::uint32_t{rgb[2]} << 16 | std::uint32_t{rgb[1]} << 8 | rgb[0];
     }
     int cursorWidth = 0;
     int cursorLeft = 0;
@@ -167,7 +166,8 @@ class WebHost final : public Host {
       cursorRgb =
           Expand6To8(color.red) << 16 | Expand6To8(color.green) << 8 | Expand6To8(color.blue);
     }
-    vexa_web_present(rgba_.data(), frame_.width, frame_.height, cursorLeft, cursorTop, cursorWidth,
+    vexa_web_present(reinterpret_cast<const std::uint8_t*>(rgba_.data()), frame_.width,
+                     frame_.height, cursorLeft, cursorTop, cursorWidth,
                      cursorWidth == 0 ? 0 : kCursorHeight, cursorRgb);
     lastPresent_ = Now();
   }
@@ -223,7 +223,7 @@ class WebHost final : public Host {
 
   ScriptTypist typist_;
   RgbImage frame_;
-  std::vector<std::uint8_t> rgba_;
+  std::vector<std::uint32_t> rgba_;
   // The mapping of the page's clock to clock units: startTime_ is startUnits_.
   double startTime_ = 0;
   std::int64_t startUnits_ = 0;
