@@ -1,19 +1,27 @@
 // The runner: host settings from the platform, the program run, and the end of
 // the process. However the program ends (EndProgram, a refusal, the key script
-// running out, anything unexpected) it comes back here as an exception, so the
-// screen, the printer and the terminal are always put in order the same way.
+// running out, a stop from outside, anything unexpected) it comes back here as an
+// exception, so the screen, the printer and the terminal are always put in order
+// the same way.
 #include "host/run_program.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/host.h"
 #include "host/platform.h"
 #include "host/settings.h"
+#include "host/stop_signals.h"
 #if VEXA_WINDOW_HOST
 #include "host/window/refusal_box.h"
 #endif
@@ -21,6 +29,7 @@
 #include "machine/emulated_time.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -38,11 +47,22 @@ struct RunEnd {
   EndKind kind = EndKind::kExit;
   int status = 0;
   std::string failure;  // what was refused, for failures
+  int signal = 0;       // the signal that stopped the run, 0 for none
 
   void Fail(std::string message) {
     kind = EndKind::kFailure;
-    status = 1;
+    status = signal != 0 ? 128 + signal : 1;
     failure = std::move(message);
+  }
+
+  // A stop by a signal sets the status whatever else happened; a closed window
+  // (signal 0) ends the run as EndProgram would.
+  void Stop(int stopSignal) {
+    if (kind != EndKind::kFailure) kind = EndKind::kStopped;
+    if (stopSignal != 0 && signal == 0) {
+      signal = stopSignal;
+      status = 128 + stopSignal;
+    }
   }
 };
 
@@ -53,6 +73,8 @@ RunEnd RunEntry(const std::function<void()>& entry) {
     end.Fail("program ended without EndProgram");
   } catch (const ProgramEnd& programEnd) {
     end.status = programEnd.status;
+  } catch (const Stopped& stopped) {
+    end.Stop(stopped.signalNumber);
   } catch (const ScriptExhausted&) {
     end.kind = EndKind::kExhausted;
     end.status = 2;
@@ -65,16 +87,39 @@ RunEnd RunEntry(const std::function<void()>& entry) {
 }
 
 // Runs one step of the ending; a refusal there makes the run a failure unless it
-// already is one (the first failure is the one reported).
+// already is one (the first failure is the one reported), and a stop signal there
+// stops it.
 template <typename Step>
 void EndingStep(RunEnd& end, Step step) {
   try {
     step();
   } catch (const std::exception& error) {
     if (end.kind != EndKind::kFailure) end.Fail(error.what());
+  } catch (const Stopped& stopped) {
+    // A window closed while the run is already ending changes nothing.
+    if (stopped.signalNumber != 0) end.Stop(stopped.signalNumber);
   } catch (const ProgramEnd&) {
-    // The window was closed while the run was already ending.
   }
+}
+
+// Writes all of `bytes` to standard output: the errno of a write that failed, else
+// 0. A write that cannot go on gives up once a stop signal came (the process is
+// about to end by it).
+int WriteToStandardOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (errno != EINTR && errno != EAGAIN) return errno;
+    if (StopSignal() != 0) return 0;
+    if (errno == EAGAIN) {
+      pollfd wanted{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
+      poll(&wanted, 1, 20);
+    }
+  }
+  return 0;
 }
 
 // The closing text screen for the terminal: its non-blank rows, each without its
@@ -110,16 +155,28 @@ void ReportFailure(const char* programName, const std::string& message) {
 }  // namespace
 
 int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
+  CatchStopSignals();
   TheMachine().commandLine = JoinedArguments(argc, argv);
   try {
     InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting)));
   } catch (const std::exception& error) {
+    // Bad settings, or no window: the program has not started.
+    InstallHost(nullptr);
     ReportFailure(programName, error.what());
+    if (StopSignal() != 0) EndBySignal(StopSignal());
     return 1;
   }
 
   RunEnd end = RunEntry(entry);
-  EndingStep(end, [] { EndPrintJob(); });
+  // Only a text screen that the program left showing stays in the terminal: the
+  // text screen behind a graphics screen is stale.
+  const bool textShowing = TheMachine().mode == ScreenMode::kText;
+  // Only a job that EndProgram found running is complete; any other ending cut it short.
+  if (end.kind == EndKind::kExit) {
+    EndingStep(end, [] { EndPrintJob(); });
+  } else {
+    AbandonPrintJob();
+  }
   EndingStep(end, [] { CloseFile(); });
   EndingStep(end, [&end] { TheHost().Finish(end.kind, end.status); });
   // The program's drawing is over: nothing more is paced or charged.
@@ -129,10 +186,17 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   });
   InstallHost(nullptr);
 
-  const std::string closingScreen = TextScreenForTerminal(TheMachine().text);
-  std::fwrite(closingScreen.data(), 1, closingScreen.size(), stdout);
-  std::fflush(stdout);
+  if (textShowing) {
+    const std::string closingScreen = TextScreenForTerminal(TheMachine().text);
+    const int error = WriteToStandardOutput(closingScreen);
+    if (error != 0 && end.kind != EndKind::kFailure) {
+      end.Fail(std::string("cannot write the closing screen to standard output: ") +
+               std::strerror(error));
+    }
+  }
   if (end.kind == EndKind::kFailure) ReportFailure(programName, end.failure);
+  // A stop signal, also one that came while the run was ending, ends the process.
+  if (StopSignal() != 0) EndBySignal(StopSignal());
   return end.status;
 }
 

@@ -5,9 +5,22 @@
 namespace vexa {
 
 void ScriptTypist::TypeNextGroup() {
-  if (Exhausted()) return;
-  for (const ScriptedStroke& stroke : script_.groups[nextGroup_]) Type(stroke);
-  ++nextGroup_;
+  if (nextGroup_ < script_.groups.size()) {
+    const auto& group = script_.groups[nextGroup_++];
+    waiting_.insert(waiting_.end(), group.begin(), group.end());
+  }
+  TypeWhatFits();
+}
+
+bool ScriptTypist::TypeWhatFits() {
+  const auto& queue = TheMachine().keyboard.queue;
+  bool typed = false;
+  while (!waiting_.empty() && queue.size() + 2 <= kKeyQueueLimit) {
+    Type(waiting_.front());
+    waiting_.pop_front();
+    typed = true;
+  }
+  return typed;
 }
 
 void ScriptTypist::Type(const ScriptedStroke& stroke) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/child_process.h"
 #include "machine/services.h"
 
 extern char** environ;
@@ -26,19 +27,6 @@ constexpr std::size_t kKeptMessageBytes = 4096;
 
 [[noreturn]] void RefusePrint(const std::string& reason) {
   Refuse("cannot print: " + reason);
-}
-
-// Writes all of `bytes`; the errno of a write that failed, else 0.
-int WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
 }
 
 // The folder for the job's temporary file: $TMPDIR, else /tmp.
@@ -77,7 +65,9 @@ SpoolerResult RunSpooler(int job) {
   sigemptyset(&defaultSignals);
   sigaddset(&defaultSignals, SIGPIPE);
   posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // A process group of its own, ended whole when a stop cuts the wait for it short.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -103,18 +93,24 @@ SpoolerResult RunSpooler(int job) {
     return {SpoolerResult::kFailed, std::string("cannot start lp: ") + std::strerror(error)};
   }
 
+  // What lp says, and its end, are waited for in slices: a stop meanwhile ends lp
+  // (whose job is then not printed) and the run.
   std::string said;
-  char buffer[1024];
-  for (;;) {
-    const ssize_t got = read(messages[0], buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    if (said.size() < kKeptMessageBytes) said.append(buffer, static_cast<std::size_t>(got));
+  int status = 0;
+  try {
+    char buffer[1024];
+    for (;;) {
+      const ssize_t got = ReadWhenReady(messages[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      if (said.size() < kKeptMessageBytes) said.append(buffer, static_cast<std::size_t>(got));
+    }
+    status = WaitForChild(process);
+  } catch (...) {
+    EndChildGroup(process);
+    close(messages[0]);
+    throw;
   }
   close(messages[0]);
-  int status = 0;
-  while (waitpid(process, &status, 0) < 0 && errno == EINTR) {
-  }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
   if (said.find("No default destination") != std::string::npos) {
     return {SpoolerResult::kNoSpooler, "lp has no default destination"};
@@ -147,7 +143,7 @@ class SpoolerPrinter final : public PrinterTarget {
   }
 
   void Write(std::string_view bytes) override {
-    if (const int error = WriteAll(output_, bytes); error != 0) {
+    if (const int error = WriteWhenReady(output_, bytes); error != 0) {
       const std::string where = toFile_ ? fallback_ : "a temporary file";
       AbandonJob();
       RefusePrint("cannot write to " + where + ": " + std::strerror(error));
@@ -204,7 +200,7 @@ class SpoolerPrinter final : public PrinterTarget {
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) error = errno;
       if (got <= 0) break;
-      error = WriteAll(file, std::string_view(buffer, static_cast<std::size_t>(got)));
+      error = WriteWhenReady(file, std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     close(output_);
     output_ = file;

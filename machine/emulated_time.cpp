@@ -7,6 +7,7 @@
 #include "machine/host_link.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 
@@ -37,7 +38,10 @@ constexpr double kBusyStepNs = 18'000;
 
 Speed currentSpeed = Speed::kAuthentic;
 
+// Every drawing operation passes here once, at either speed: it is also where a
+// stop is seen while the program draws without pacing or waiting.
 void Charge(std::int64_t count, double nanosecondsEach) {
+  CheckStop();
   if (currentSpeed == Speed::kMax || count <= 0) return;
   const double units =
       static_cast<double>(count) * nanosecondsEach * (static_cast<double>(kUnitsPerSecond) / 1e9);

@@ -14,13 +14,20 @@ class Refusal : public std::runtime_error {
   explicit Refusal(const std::string& message) : std::runtime_error(message) {}
 };
 
-// The normal end: EndProgram, or the user closing the window.
+// The normal end: EndProgram.
 struct ProgramEnd {
   int status = 0;
 };
 
 // Headless only: the program blocked for a key after the key script was used up.
 struct ScriptExhausted {};
+
+// The run was stopped from outside the program, wherever it was: by a signal
+// (stop.h), or by the user closing the window (signalNumber 0). A print job it cut short
+// is let go of, never handed on as complete.
+struct Stopped {
+  int signalNumber = 0;
+};
 
 // Refuse (services.h) throws a Refusal.
 

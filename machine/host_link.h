@@ -12,7 +12,9 @@
 namespace vexa {
 
 enum class WaitKind { kPause, kReadLine, kWaitKeyTrap };
-enum class EndKind { kExit, kFailure, kExhausted };
+// How a run ended: EndProgram, a refusal, the key script used up, or a stop from
+// outside (a signal, the window closed).
+enum class EndKind { kExit, kFailure, kExhausted, kStopped };
 
 class Host {
  public:
@@ -28,10 +30,15 @@ class Host {
 
   // Sleeps until the machine clock reaches `deadline` (clock units; kNoDeadline
   // for none) or until events arrive, delivering them (DeliverKey and friends).
-  // Advances the machine clock to the time it wakes. Throws ProgramEnd when the
-  // window is closed; the headless host throws ScriptExhausted when nothing can
-  // ever arrive.
+  // Advances the machine clock to the time it wakes. Throws Stopped when the
+  // window is closed or a stop is requested (stop.h); the headless host throws
+  // ScriptExhausted when nothing can ever arrive.
   virtual void WaitUntil(std::int64_t deadline) = 0;
+
+  // The host's turn while the program runs without waiting, given at the next stop
+  // check (stop.h) after the host asked for it with RequestHostEvents: handles the
+  // events that came meanwhile, without waiting. May throw Stopped as WaitUntil does.
+  virtual void HandleEvents() {}
 
   // Once, as the run ends, with the machine as the program left it.
   virtual void Finish(EndKind kind, int status) = 0;

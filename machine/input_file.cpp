@@ -6,8 +6,16 @@
 // skipped; any other line feed stays in the line, and so does a carriage return
 // right after such a line feed. NUL bytes are dropped as if they were not in the
 // file. The file ends at its physical end or at the first Ctrl-Z.
+//
+// Reading never blocks beyond a stop (stop.h): the file is opened without waiting
+// (a FIFO with no writer opens at once), a file that can keep the reader waiting
+// (a pipe, a FIFO, a terminal) is waited on in short slices, and every read and
+// every slice is a stop check (ReadBlock).
+#include "machine/input_file.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +35,7 @@
 #include "machine/byte_scan.h"
 #include "machine/failure.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -37,6 +46,9 @@ constexpr std::size_t kBufferBytes = 64 * 1024;
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfText = 26;  // Ctrl-Z
+// How long one wait for a file that keeps the reader waiting lasts before the next
+// stop check.
+constexpr int kWaitSliceMs = 20;
 
 // Room behind the data: a carriage return that stops the scan of the buffer, and
 // the rest of the last sixteen bytes that scan reads.
@@ -44,6 +56,7 @@ constexpr std::size_t kBufferSlack = 16;
 
 struct InputFile {
   int descriptor = -1;
+  bool mayBlock = false;           // a pipe, FIFO, terminal...: wait until it has data
   std::string name;                // as the program gave it, for messages
   std::unique_ptr<char[]> buffer;  // kBufferBytes of data, then kBufferSlack
   // The unread bytes are buffer[next, filled). While next < filled, buffer[next]
@@ -63,6 +76,8 @@ InputFile theInputFile;
 InputFile& TheInputFile() {
   return theInputFile;
 }
+
+InputFileRead readCall = nullptr;  // nullptr: read(2)
 
 char ToUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -91,10 +106,20 @@ std::vector<std::string> NamesMatchingIgnoringCase(const std::string& name) {
   return matches;
 }
 
+// open(2) for reading, without waiting for a FIFO's writer; an interrupted open
+// is tried again unless the run is to stop.
+int OpenWithoutWaiting(const char* name) {
+  for (;;) {
+    const int descriptor = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+    CheckStop();
+  }
+}
+
 // Opens `name` for reading, or where no file of exactly that name exists, the
 // one file whose name differs from it only in letter case.
 int OpenReadable(const std::string& name) {
-  int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  int descriptor = OpenWithoutWaiting(name.c_str());
   if (descriptor >= 0 || errno != ENOENT) return descriptor;
   const std::vector<std::string> matches = NamesMatchingIgnoringCase(name);
   if (matches.size() > 1) {
@@ -106,19 +131,43 @@ int OpenReadable(const std::string& name) {
     errno = ENOENT;
     return -1;
   }
-  return open(matches.front().c_str(), O_RDONLY | O_CLOEXEC);
+  return OpenWithoutWaiting(matches.front().c_str());
+}
+
+// Waits up to one slice for a file that may keep the reader waiting to have data
+// (or its end); false when the slice ran out first.
+bool WaitReadable(const InputFile& file) {
+  pollfd wanted{.fd = file.descriptor, .events = POLLIN, .revents = 0};
+  const int ready = poll(&wanted, 1, kWaitSliceMs);
+  if (ready < 0 && errno != EINTR) {
+    Refuse("cannot read " + file.name + ": " + std::strerror(errno));
+  }
+  return ready > 0;
+}
+
+// The next bytes of the file into `buffer`, as one read(2) gives them: 0 at the
+// end of the file. Every read of the file comes here, and every one is a stop
+// check, so a stop is seen once a block however the blocks are used: while an
+// endless file is read, while a search finds nothing, while a file that keeps the
+// reader waiting gives nothing. An interrupted or not yet possible read is tried
+// again; any other failure is refused.
+std::size_t ReadBlock(InputFile& file, char* buffer, std::size_t size) {
+  for (;;) {
+    CheckStop();
+    if (file.mayBlock && !WaitReadable(file)) continue;
+    const std::ptrdiff_t count = readCall != nullptr ? readCall(file.descriptor, buffer, size)
+                                                     : read(file.descriptor, buffer, size);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno == EINTR || errno == EAGAIN) continue;
+    Refuse("cannot read " + file.name + ": " + std::strerror(errno));
+  }
 }
 
 // Fills the buffer with the next bytes of the file, NULs dropped and cut at a
 // Ctrl-Z. False when the file has no more bytes.
 bool Refill(InputFile& file) {
   while (!file.noMoreData) {
-    ssize_t count = read(file.descriptor, file.buffer.get(), kBufferBytes);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      Refuse("cannot read " + file.name + ": " + std::strerror(errno));
-    }
-    std::size_t size = static_cast<std::size_t>(count);
+    std::size_t size = ReadBlock(file, file.buffer.get(), kBufferBytes);
     if (size == 0) file.noMoreData = true;
     char* const data = file.buffer.get();
     const char* special = FindNulOrEndOfText(data, data + size);
@@ -213,6 +262,10 @@ void EndLineAt(InputFile& file, const char* lineEnd) {
 
 }  // namespace
 
+void UseInputFileRead(InputFileRead read) {
+  readCall = read;
+}
+
 void OpenInputFile(std::string_view name) {
   CloseFile();
   InputFile& file = TheInputFile();
@@ -220,12 +273,15 @@ void OpenInputFile(std::string_view name) {
   const int descriptor = OpenReadable(fileName);
   if (descriptor < 0) RefuseOpen(fileName, std::strerror(errno));
   struct stat status {};
-  if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+  const bool known = fstat(descriptor, &status) == 0;
+  if (known && S_ISDIR(status.st_mode)) {
     close(descriptor);
     RefuseOpen(fileName, std::strerror(EISDIR));
   }
   if (!file.buffer) file.buffer = std::make_unique<char[]>(kBufferBytes + kBufferSlack);
   file.descriptor = descriptor;
+  // Reading a disk file never waits for long; anything else may wait for ever.
+  file.mayBlock = !known || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
   file.name = fileName;
   file.next = 0;
   file.filled = 0;

@@ -10,6 +10,7 @@
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -83,6 +84,7 @@ int WaitKeyTrap() {
       keyboard.traps[static_cast<std::size_t>(*trap)].pressRemembered = false;
       return *trap;
     }
+    CheckStop();
     TheHost().WaitUntil(kNoDeadline);
   }
 }

@@ -6,13 +6,9 @@
 namespace vexa {
 namespace {
 
-// A program that never reads its keys must not let the queue grow without bound;
-// a PC's buffer held 15 keys, this is far more than any person types ahead.
-constexpr std::size_t kQueueLimit = 4096;
-
 void Enqueue(const QueuedKey& entry) {
   auto& queue = TheMachine().keyboard.queue;
-  if (queue.size() < kQueueLimit) queue.push_back(entry);
+  if (queue.size() < kKeyQueueLimit) queue.push_back(entry);
 }
 
 }  // namespace

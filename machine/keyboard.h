@@ -2,6 +2,7 @@
 // trap flags that programs name are in services.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -9,6 +10,11 @@
 #include "machine/services.h"
 
 namespace vexa {
+
+// The most entries the ordinary queue holds; further keys and characters are
+// dropped until the program takes some. A PC's buffer held 15 keys; this is far
+// more than any person types ahead, and bounds what unread typing can take.
+inline constexpr std::size_t kKeyQueueLimit = 4096;
 
 // Whether a key that went down is the key of a trap: same scan code, extended
 // exactly when the trap says so, no Shift, Ctrl or Alt held; lock states never matter.

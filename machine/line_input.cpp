@@ -12,6 +12,7 @@
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -162,6 +163,7 @@ std::string ReadLine() {
       }
     }
     editor.Show();
+    CheckStop();
     TheHost().WaitUntil(kNoDeadline);
   }
 }

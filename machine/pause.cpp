@@ -7,6 +7,7 @@
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 
@@ -22,6 +23,7 @@ void Pause(int seconds) {
       seconds == 0 ? kNoDeadline
                    : machine.clock.units + std::int64_t{PauseTicks(seconds)} * kUnitsPerTick;
   while (machine.keyboard.keyDownCount == keysBefore && machine.clock.units < deadline) {
+    CheckStop();
     TheHost().WaitUntil(deadline);
   }
 }

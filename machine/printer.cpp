@@ -37,8 +37,13 @@ void UsePrinterTarget(std::unique_ptr<PrinterTarget> target) {
 void EndPrintJob() {
   Printer& printer = ThePrinter();
   if (!printer.jobRunning) return;
+  try {
+    printer.target->EndJob();
+  } catch (...) {
+    AbandonPrintJob();  // refused or stopped: what is left of the job goes
+    throw;
+  }
   printer.jobRunning = false;
-  printer.target->EndJob();
 }
 
 void AbandonPrintJob() noexcept {
@@ -70,8 +75,7 @@ void PrinterLine(std::string_view text) {
     } while (start < text.size());
     if (!lines.empty()) printer.target->Write(lines);
   } catch (...) {
-    // A target that refused a write has already let go of its job.
-    printer.jobRunning = false;
+    AbandonPrintJob();  // refused or stopped in the middle of the job
     throw;
   }
 }

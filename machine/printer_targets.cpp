@@ -1,10 +1,18 @@
 // The printer targets of the desktop: a file or device every line is appended to,
 // or a program each print job is piped into, started without a shell, so nothing
 // a user typed is ever interpreted as a command. The machine reaches the OS here.
+//
+// Printing never blocks beyond a stop (stop.h): a FIFO is opened without waiting
+// for its reader, writes that cannot go on at once are waited for in short slices,
+// and so is the end of a job's program; every slice is a stop check. A job cut
+// short is let go of (AbandonJob): its program is ended before it can see the end
+// of its input, so a spooler never takes a partial job for a whole one.
 #include "machine/printer_targets.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,8 +26,10 @@
 #include <utility>
 #include <vector>
 
+#include "machine/child_process.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 extern char** environ;
 
@@ -41,17 +51,9 @@ std::vector<std::string> SplitOnBlanks(std::string_view words) {
   Refuse("cannot print: " + reason);
 }
 
-// Writes all of `bytes` to `descriptor`; the errno of a write that failed, else 0.
-int WriteAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return 0;
+// close(2); an interrupted close has still closed the descriptor (Linux).
+int CloseDescriptor(int descriptor) {
+  return close(descriptor) == 0 || errno == EINTR ? 0 : errno;
 }
 
 // Every line appended to a file or device, which is opened for each job.
@@ -60,31 +62,46 @@ class FileTarget final : public PrinterTarget {
   explicit FileTarget(std::string path) : path_(std::move(path)) {}
   ~FileTarget() override { AbandonJob(); }
 
+  // A FIFO is opened without waiting for its reader: until one comes, the open is
+  // tried again a slice later.
   void StartJob() override {
-    output_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (output_ < 0) RefusePrint("cannot open " + path_ + ": " + std::strerror(errno));
+    for (;;) {
+      CheckStop();
+      output_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+      if (output_ >= 0) return;
+      if (errno == ENXIO && IsFifo()) {
+        poll(nullptr, 0, kWaitSliceMs);
+      } else if (errno != EINTR) {
+        RefusePrint("cannot open " + path_ + ": " + std::strerror(errno));
+      }
+    }
   }
 
   void Write(std::string_view bytes) override {
-    if (const int error = WriteAll(output_, bytes); error != 0) {
+    if (const int error = WriteWhenReady(output_, bytes); error != 0) {
       AbandonJob();
       RefusePrint("cannot write to " + path_ + ": " + std::strerror(error));
     }
   }
 
   void EndJob() override {
-    const int closeError = close(output_) == 0 ? 0 : errno;
+    const int closeError = CloseDescriptor(output_);
     output_ = -1;
     if (closeError != 0) RefusePrint("cannot write to " + path_ + ": " + std::strerror(closeError));
   }
 
   // What was written stays written: a file has no way to take it back.
   void AbandonJob() noexcept override {
-    if (output_ >= 0) close(output_);
+    if (output_ >= 0) CloseDescriptor(output_);
     output_ = -1;
   }
 
  private:
+  bool IsFifo() const {
+    struct stat status {};
+    return stat(path_.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+  }
+
   std::string path_;
   int output_ = -1;
 };
@@ -111,7 +128,10 @@ class ProgramTarget final : public PrinterTarget {
     sigemptyset(&defaultSignals);
     sigaddset(&defaultSignals, SIGPIPE);  // the program gets the usual SIGPIPE back
     posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so that ending a job cut short ends everything
+    // its program started.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<char*> arguments;
     for (std::string& word : program_) arguments.push_back(word.data());
@@ -126,6 +146,8 @@ class ProgramTarget final : public PrinterTarget {
       close(pipeEnds[1]);
       RefusePrint("cannot start " + program_[0] + ": " + std::strerror(error));
     }
+    // Our end never blocks: WriteWhenReady waits for it in slices.
+    fcntl(pipeEnds[1], F_SETFL, fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK);
     output_ = pipeEnds[1];
     process_ = process;
   }
@@ -133,7 +155,7 @@ class ProgramTarget final : public PrinterTarget {
   // A program that stopped reading because it failed is reported by its exit
   // status, which says more than the broken pipe.
   void Write(std::string_view bytes) override {
-    if (const int error = WriteAll(output_, bytes); error != 0) {
+    if (const int error = WriteWhenReady(output_, bytes); error != 0) {
       const std::string problem = Finish();
       if (!problem.empty()) RefusePrint(problem);
       RefusePrint("cannot write to " + program_[0] + ": " + std::strerror(error));
@@ -145,26 +167,23 @@ class ProgramTarget final : public PrinterTarget {
     if (!problem.empty()) RefusePrint(problem);
   }
 
+  // The program is ended while its input is still open: it never sees the end of
+  // a job that was cut short.
   void AbandonJob() noexcept override {
-    if (output_ >= 0) close(output_);
-    output_ = -1;
-    if (process_ >= 0) {
-      int status = 0;
-      while (waitpid(process_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    if (process_ >= 0) EndChildGroup(process_);
     process_ = -1;
+    if (output_ >= 0) CloseDescriptor(output_);
+    output_ = -1;
   }
 
  private:
   // Closes the job's input and waits for its process; empty when it exited with
-  // status 0, else what went wrong.
+  // status 0, else what went wrong. A stop while it waits leaves the process for
+  // AbandonJob.
   std::string Finish() {
-    close(output_);
+    CloseDescriptor(output_);
     output_ = -1;
-    int status = 0;
-    while (waitpid(process_, &status, 0) < 0 && errno == EINTR) {
-    }
+    const int status = WaitForChild(process_);
     process_ = -1;
     const std::string& name = program_[0];
     if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {

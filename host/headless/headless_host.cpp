@@ -36,6 +36,8 @@ const char* EventName(EndKind kind) {
       return "failure";
     case EndKind::kExhausted:
       return "exhausted";
+    case EndKind::kStopped:
+      return "stopped";
   }
   return "";
 }
@@ -66,8 +68,11 @@ class HeadlessHost : public Host {
   }
 
   void WaitUntil(std::int64_t deadline) override {
-    // Every scripted key arrives as a wait begins, so a wait without a deadline
-    // that still blocks can never end.
+    // The keys of a group that did not fit into the keyboard queue come as the
+    // program makes room for them.
+    if (typist_.TypeWhatFits()) return;
+    // Every other scripted key arrives as a wait begins, so a wait without a
+    // deadline that still blocks can never end.
     if (deadline == kNoDeadline) throw ScriptExhausted{};
     Record();
     AdvanceClockTo(deadline);

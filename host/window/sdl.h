@@ -21,8 +21,10 @@
 #define SDL_GetError ::vexa::sdl::loaded.SDL_GetError
 #define SDL_GetRendererOutputSize ::vexa::sdl::loaded.SDL_GetRendererOutputSize
 #define SDL_GetWindowFlags ::vexa::sdl::loaded.SDL_GetWindowFlags
+#define SDL_GetWindowWMInfo ::vexa::sdl::loaded.SDL_GetWindowWMInfo
 #define SDL_Init ::vexa::sdl::loaded.SDL_Init
 #define SDL_PollEvent ::vexa::sdl::loaded.SDL_PollEvent
+#define SDL_PushEvent ::vexa::sdl::loaded.SDL_PushEvent
 #define SDL_QueryTexture ::vexa::sdl::loaded.SDL_QueryTexture
 #define SDL_Quit ::vexa::sdl::loaded.SDL_Quit
 #define SDL_RenderClear ::vexa::sdl::loaded.SDL_RenderClear
@@ -36,10 +38,8 @@
 #define SDL_SetWindowTitle ::vexa::sdl::loaded.SDL_SetWindowTitle
 #define SDL_SetRenderTarget ::vexa::sdl::loaded.SDL_SetRenderTarget
 #define SDL_AddTimer ::vexa::sdl::loaded.SDL_AddTimer
-#define SDL_PushEvent ::vexa::sdl::loaded.SDL_PushEvent
 #define SDL_ShowSimpleMessageBox ::vexa::sdl::loaded.SDL_ShowSimpleMessageBox
 #define SDL_StartTextInput ::vexa::sdl::loaded.SDL_StartTextInput
 #define SDL_UpdateTexture ::vexa::sdl::loaded.SDL_UpdateTexture
-#define SDL_WaitEvent ::vexa::sdl::loaded.SDL_WaitEvent
 #define SDL_WaitEventTimeout ::vexa::sdl::loaded.SDL_WaitEventTimeout
 #define SDL_getenv ::vexa::sdl::loaded.SDL_getenv

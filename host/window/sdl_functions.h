@@ -3,6 +3,11 @@
 #pragma once
 
 #include <SDL.h>
+// Only the prototypes: the whole of it brings the X headers, whose macros (KeyPress,
+// None, Status...) would clash with ours. x11_watch.cpp includes the whole first.
+#define SDL_PROTOTYPES_ONLY
+#include <SDL_syswm.h>
+#undef SDL_PROTOTYPES_ONLY
 
 #include <string>
 
@@ -20,8 +25,10 @@
   X(SDL_GetError)               \
   X(SDL_GetRendererOutputSize)  \
   X(SDL_GetWindowFlags)         \
+  X(SDL_GetWindowWMInfo)        \
   X(SDL_Init)                   \
   X(SDL_PollEvent)              \
+  X(SDL_PushEvent)              \
   X(SDL_QueryTexture)           \
   X(SDL_Quit)                   \
   X(SDL_RenderClear)            \
@@ -35,11 +42,9 @@
   X(SDL_SetWindowTitle)         \
   X(SDL_SetRenderTarget)        \
   X(SDL_AddTimer)               \
-  X(SDL_PushEvent)              \
   X(SDL_ShowSimpleMessageBox)   \
   X(SDL_StartTextInput)         \
   X(SDL_UpdateTexture)          \
-  X(SDL_WaitEvent)              \
   X(SDL_WaitEventTimeout)       \
   X(SDL_getenv)
 

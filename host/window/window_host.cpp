@@ -2,22 +2,39 @@
 // time, with SDL's key and window events fed into it. A frame is rendered from the
 // machine only when one is shown, never per drawing call; while the program waits
 // the process sleeps on SDL's event queue.
+//
+// The window is handled at least every 20 ms of real time however the program
+// runs: at its waits, as its drawing is paced, and, while it neither waits nor
+// paces (drawing at max speed, reading a file, printing), at the machine's stop
+// checks, which an event ticker (a thread that only sets a flag) asks for. A
+// closed window, a stop signal (SDL's own signal handlers are off) and a lost
+// display all end the run through the runner.
 #include "host/window/window_host.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "host/host.h"
+#include "host/stop_signals.h"
 #include "host/window/sdl.h"
 #include "host/window/window_capture.h"
 #include "host/window/window_keys.h"
+#include "host/window/x11_watch.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -28,6 +45,11 @@ using RealClock = std::chrono::steady_clock;
 constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
 // While the program draws, a frame is shown at most this often.
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+// While the program runs without waiting, its events are handled this often.
+constexpr auto kEventInterval = std::chrono::milliseconds(20);
+// While it waits, the process sleeps on the event queue at most this long at a
+// time: a stop signal wakes it at once, a display that went away does not.
+constexpr auto kLongestSleep = std::chrono::milliseconds(250);
 // The line cursor is shown, then hidden, each for this long: it blinks at 2 Hz.
 constexpr auto kBlinkPhase = std::chrono::milliseconds(250);
 // The line cursor covers rows 14 and 15 of the 16-row character cell.
@@ -98,20 +120,10 @@ ScalingSteps PlanScaling(int pictureWidth, int pictureHeight, const SDL_Rect& bo
   return steps;
 }
 
-// Set by an exit handler when the process exits with the window host still in
-// place, as when Xlib ends the process because the X server went away. SDL must
-// not be called then (the connection is gone); the system takes everything back.
-bool processExiting = false;
-
-// Registers the handler that sets processExiting, once. Exit handlers run in the
-// reverse order of their registration, so it is registered after the storage of the
-// installed host exists (TheHost() makes it): it then runs before that storage
-// destroys the host.
-void WatchProcessExit() {
-  [[maybe_unused]] static const bool registered = [] {
-    TheHost();
-    return std::atexit([] { processExiting = true; }) == 0;
-  }();
+// Once the display is lost nothing may be asked of SDL any more: the system takes
+// everything back as the process ends.
+bool DisplayGone() {
+  return LostDisplay().has_value();
 }
 
 // SDL's video, set up first and quit last. Where there is no display SDL falls
@@ -122,6 +134,8 @@ class SdlVideo {
  public:
   SdlVideo() {
     if (std::string why; !sdl::Load(why)) RefuseWindow(why);
+    // Stop signals are ours (host/stop_signals.h), never turned into a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool driverChosen = SDL_getenv("SDL_VIDEODRIVER") != nullptr;
     if (!driverChosen && SDL_getenv("WAYLAND_DISPLAY") == nullptr) {
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
@@ -137,7 +151,7 @@ class SdlVideo {
     }
   }
   ~SdlVideo() {
-    if (!processExiting) SDL_Quit();
+    if (!DisplayGone()) SDL_Quit();
   }
   SdlVideo(const SdlVideo&) = delete;
   SdlVideo& operator=(const SdlVideo&) = delete;
@@ -145,13 +159,13 @@ class SdlVideo {
 
 struct SdlDestroy {
   void operator()(SDL_Window* window) const {
-    if (!processExiting) SDL_DestroyWindow(window);
+    if (!DisplayGone()) SDL_DestroyWindow(window);
   }
   void operator()(SDL_Renderer* renderer) const {
-    if (!processExiting) SDL_DestroyRenderer(renderer);
+    if (!DisplayGone()) SDL_DestroyRenderer(renderer);
   }
   void operator()(SDL_Texture* texture) const {
-    if (!processExiting) SDL_DestroyTexture(texture);
+    if (!DisplayGone()) SDL_DestroyTexture(texture);
   }
 };
 
@@ -186,6 +200,82 @@ SDL_Renderer* OpenRenderer(SDL_Window* window) {
   return renderer;
 }
 
+// A thread that asks for the host's turn (RequestHostEvents) every kEventInterval
+// while the program runs, and wakes the event wait when a stop signal comes. While
+// the host sleeps on its event queue it sleeps too, so a waiting program costs
+// nothing. It touches nothing but the stop requests and SDL_PushEvent, which may
+// be called from any thread.
+class EventTicker {
+ public:
+  EventTicker() : control_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    // Stop signals go to the program's thread, where they cut its system calls short.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
+    thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~EventTicker() {
+    quit_ = true;
+    Wake();
+    thread_.join();
+    close(control_);
+  }
+  EventTicker(const EventTicker&) = delete;
+  EventTicker& operator=(const EventTicker&) = delete;
+
+  // The host sleeps on its event queue from now on.
+  void HostSleeps() { hostSleeps_ = true; }
+
+  // The host runs again: the ticker ticks again.
+  void HostRuns() {
+    hostSleeps_ = false;
+    if (idle_) Wake();
+  }
+
+ private:
+  void Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(control_, &one, sizeof one);
+  }
+
+  void Run() {
+    bool woken = false;
+    while (!quit_) {
+      bool idle = hostSleeps_;
+      if (idle) {
+        idle_ = true;
+        idle = hostSleeps_;  // HostRuns sees idle_, or this sees it run again
+        if (!idle) idle_ = false;
+      }
+      if (!idle) RequestHostEvents();
+      pollfd wakers[] = {{.fd = StopSignalDescriptor(), .events = POLLIN, .revents = 0},
+                         {.fd = control_, .events = POLLIN, .revents = 0}};
+      const int timeout = idle ? -1 : static_cast<int>(kEventInterval.count());
+      poll(wakers, 2, timeout);
+      idle_ = false;
+      std::uint64_t count = 0;
+      if ((wakers[1].revents & POLLIN) != 0) {
+        [[maybe_unused]] const ssize_t got = read(control_, &count, sizeof count);
+      }
+      if (!woken && StopSignal() != 0) {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+        woken = true;
+      }
+    }
+  }
+
+  const int control_;  // an eventfd that wakes the thread
+  std::atomic<bool> quit_{false};
+  std::atomic<bool> hostSleeps_{false};
+  std::atomic<bool> idle_{false};  // the thread sleeps until woken
+  std::thread thread_;
+};
+
 class WindowHost final : public Host {
  public:
   WindowHost(const std::string& title, WindowSettings settings)
@@ -195,7 +285,7 @@ class WindowHost final : public Host {
         startUnits_(ClockUnits()),
         capture_(title, std::move(settings), window_.get(),
                  [this] { return std::max(ClockUnits(), RealUnits(RealClock::now())); }) {
-    WatchProcessExit();
+    WatchX11Display(window_.get());
     SDL_StartTextInput();
     Present();
   }
@@ -227,12 +317,24 @@ class WindowHost final : public Host {
     AdvanceClockTo(RealUnits(RealClock::now()));
   }
 
+  // A turn while the program neither waits nor paces.
+  void HandleEvents() override {
+    EndIfDisplayLost();
+    HandlePendingEvents();
+    EndIfDisplayLost();
+  }
+
   void Finish(EndKind, int) override {
-    Present();
+    if (!LostDisplay()) Present();
     capture_.Finish();
   }
 
  private:
+  // A lost display ends the run as a failure, in one line.
+  static void EndIfDisplayLost() {
+    if (const auto lost = LostDisplay()) Refuse("lost the display: " + *lost);
+  }
+
   std::int64_t RealUnits(RealClock::time_point at) const {
     return startUnits_ + UnitsFromRealDuration(at - startTime_);
   }
@@ -243,6 +345,7 @@ class WindowHost final : public Host {
 
   // Renders the machine's screen into the texture and shows it.
   void Present() {
+    EndIfDisplayLost();
     RenderScreen(TheMachine(), frame_);
     int textureWidth = 0;
     int textureHeight = 0;
@@ -278,6 +381,7 @@ class WindowHost final : public Host {
     SDL_RenderCopy(renderer, picture, nullptr, &box);
     if (LineCursorOn(RealClock::now())) DrawLineCursor(box);
     SDL_RenderPresent(renderer);
+    EndIfDisplayLost();
   }
 
   // The picture enlarged by whole factors to `width` x `height` with
@@ -327,25 +431,31 @@ class WindowHost final : public Host {
   // Sleeps on SDL's event queue until real time reaches `until` (with none, for as
   // long as it takes), handling events as they come. With `endOnInput` it also ends
   // as soon as the events delivered a key or character. While a line is read it
-  // wakes at each change of the cursor's blink.
+  // wakes at each change of the cursor's blink. A stop ends it (the ticker wakes it).
   void SleepUntil(std::optional<RealClock::time_point> until, bool endOnInput) {
+    ticker_.HostSleeps();
+    struct Awake {
+      EventTicker& ticker;
+      ~Awake() { ticker.HostRuns(); }
+    } awake{ticker_};
     for (;;) {
+      ThrowIfStopRequested();
+      EndIfDisplayLost();
       const auto now = RealClock::now();
       if (until && now >= *until) return;
-      std::optional<int> timeout;
-      if (until) timeout = WaitMilliseconds(*until - now);
+      // A display that went away wakes no wait: each lasts a slice at most.
+      int timeout = WaitMilliseconds(kLongestSleep);
+      if (until) timeout = std::min(timeout, WaitMilliseconds(*until - now));
       if (TheMachine().readingLine) {
-        timeout = std::min(timeout.value_or(INT32_MAX), WaitMilliseconds(NextBlink(now) - now));
+        timeout = std::min(timeout, WaitMilliseconds(NextBlink(now) - now));
       }
       SDL_Event event;
-      const bool arrived =
-          timeout ? SDL_WaitEventTimeout(&event, *timeout) == 1 : SDL_WaitEvent(&event) == 1;
-      if (arrived) {
+      if (SDL_WaitEventTimeout(&event, timeout) == 1) {
         const bool delivered = HandleEvent(event);
         if (HandlePendingEvents() || delivered) {
           if (endOnInput) return;
         }
-      } else if (TheMachine().readingLine) {
+      } else if (TheMachine().readingLine && !LostDisplay()) {
         Show();
       }
     }
@@ -365,9 +475,8 @@ class WindowHost final : public Host {
   bool HandleEvent(const SDL_Event& event) {
     switch (event.type) {
       case SDL_QUIT:
-        // The window was closed (or the process told to stop): the program ends
-        // as if it had called EndProgram.
-        throw ProgramEnd{0};
+        // The window was closed: the run ends with status 0, as EndProgram's does.
+        throw Stopped{0};
       case SDL_KEYDOWN:
         return HandleKeyDown(event.key);
       case SDL_TEXTINPUT:
@@ -417,6 +526,7 @@ class WindowHost final : public Host {
   std::int64_t startUnits_ = 0;
   WindowCapture capture_;
   RealClock::time_point lastPresent_;
+  EventTicker ticker_;  // last: stopped first
 };
 
 }  // namespace

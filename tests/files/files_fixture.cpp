@@ -7,6 +7,7 @@
 
 #include "machine/failure.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 #include "tests/support/run_state.h"
 
 namespace vexa::test {
@@ -35,6 +36,25 @@ void FilesTest::WriteFile(const std::string& name, std::string_view bytes) const
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(out.good()) << name;
 }
+
+int StopOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Stopped& stopped) {
+    return stopped.signalNumber;
+  }
+  return 0;
+}
+
+StopLater::StopLater(int signal, std::chrono::milliseconds after)
+    : thread_([signal, after](std::stop_token stop) {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        if (!never.wait_for(lock, stop, after, [] { return false; }) && !stop.stop_requested()) {
+          RequestStop(signal);
+        }
+      }) {}
 
 std::string RefusalOf(const std::function<void()>& action) {
   try {

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
+#include "machine/stop.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
@@ -29,5 +34,18 @@ class FilesTest : public ::testing::Test {
 
 // The message of the Refusal that `action` ends in, or "(no refusal)".
 std::string RefusalOf(const std::function<void()>& action);
+
+// The signal of the stop that `action` ends in, or 0.
+int StopOf(const std::function<void()>& action);
+
+// Requests a stop by `signal` from another thread after `after`, as a signal
+// handler would, unless destroyed first.
+class StopLater {
+ public:
+  StopLater(int signal, std::chrono::milliseconds after);
+
+ private:
+  std::jthread thread_;
+};
 
 }  // namespace vexa::test

@@ -1,7 +1,13 @@
+#include "machine/input_file.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/services.h"
@@ -76,7 +82,41 @@ std::string Shown(const std::vector<std::string>& lines) {
   return shown;
 }
 
-class InputFileTest : public FilesTest {};
+class InputFileTest : public FilesTest {
+ protected:
+  void TearDown() override {
+    UseInputFileRead(nullptr);
+    FilesTest::TearDown();
+  }
+};
+
+// The lines of the open file, read to its end.
+std::vector<std::string> ReadAllLines() {
+  std::vector<std::string> lines;
+  while (!EndOfFile()) lines.emplace_back(ReadFileLine());
+  return lines;
+}
+
+// A read call that gives at most `readLimit` bytes a read and, when `interrupt`
+// is set, fails every other call with EINTR or EAGAIN before it reads.
+std::size_t readLimit = 1;
+bool interrupt = false;
+int calls = 0;
+ssize_t ShortAndInterruptedRead(int descriptor, void* buffer, std::size_t size) {
+  ++calls;
+  if (interrupt && calls % 2 == 1) {
+    errno = calls % 4 == 1 ? EINTR : EAGAIN;
+    return -1;
+  }
+  return read(descriptor, buffer, std::min(size, readLimit));
+}
+
+// Reads well, once, then fails with EIO.
+ssize_t FailingSecondRead(int descriptor, void* buffer, std::size_t size) {
+  if (++calls == 1) return read(descriptor, buffer, size);
+  errno = EIO;
+  return -1;
+}
 
 TEST_F(InputFileTest, ReadsTheLinesOfEveryKindOfFile) {
   for (const LineCase& lineCase : LineCases()) {
@@ -93,6 +133,65 @@ TEST_F(InputFileTest, ReadsTheLinesOfEveryKindOfFile) {
     EXPECT_EQ(RefusalOf([] { ReadFileLine(); }), "cannot read lum.dat: already at its end");
     CloseFile();
   }
+}
+
+TEST_F(InputFileTest, ReadsTheSameLinesHoweverShortOrInterruptedTheReadsAre) {
+  UseInputFileRead(ShortAndInterruptedRead);
+  for (const std::size_t limit : {std::size_t{1}, std::size_t{7}, kBufferBytes - 1}) {
+    for (const bool interrupted : {false, true}) {
+      readLimit = limit;
+      interrupt = interrupted;
+      for (const LineCase& lineCase : LineCases()) {
+        if (limit == 1 && lineCase.bytes.size() > 1000) continue;  // a byte a read: slow
+        SCOPED_TRACE(lineCase.what + ", reads of " + std::to_string(limit) +
+                     (interrupted ? ", interrupted" : ""));
+        WriteFile("lum.dat", lineCase.bytes);
+        OpenInputFile("lum.dat");
+        const std::vector<std::string> lines = ReadAllLines();
+        EXPECT_EQ(lines, lineCase.lines) << Shown(lines);
+        CloseFile();
+      }
+    }
+  }
+}
+
+TEST_F(InputFileTest, AFailedReadIsRefusedNamingTheFile) {
+  WriteFile("lum.dat", "first\r\nsecond\r\n");
+  calls = 0;
+  UseInputFileRead(FailingSecondRead);
+  OpenInputFile("lum.dat");
+  EXPECT_EQ(ReadFileLine(), "first");
+  EXPECT_EQ(ReadFileLine(), "second");
+  EXPECT_EQ(RefusalOf([] { EndOfFile(); }), "cannot read lum.dat: Input/output error");
+}
+
+// An endless file and a FIFO nobody writes to: the reader keeps reading or
+// waiting, and a stop ends it wherever it is.
+TEST_F(InputFileTest, AFileThatNeverEndsOrNeverComesIsReadUntilAStop) {
+  ASSERT_EQ(symlink("/dev/zero", "endless.dat"), 0);
+  ASSERT_EQ(mkfifo("fifo.dat", 0600), 0);
+  for (const char* name : {"endless.dat", "fifo.dat"}) {
+    SCOPED_TRACE(name);
+    ResetStopRequests();
+    OpenInputFile(name);  // a FIFO opens without waiting for a writer
+    const StopLater stop(SIGTERM, std::chrono::milliseconds(50));
+    EXPECT_EQ(StopOf([] { ReadAllLines(); }), SIGTERM);
+    CloseFile();
+  }
+}
+
+TEST_F(InputFileTest, AFifoIsReadAsItsWriterWritesIt) {
+  ASSERT_EQ(mkfifo("lum.dat", 0600), 0);
+  OpenInputFile("lum.dat");
+  std::jthread writer([] {
+    const int descriptor = open("lum.dat", O_WRONLY);
+    for (const char* piece : {"first\r", "\nsec", "ond\r\nlast"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      ASSERT_GT(write(descriptor, piece, std::char_traits<char>::length(piece)), 0);
+    }
+    close(descriptor);
+  });
+  EXPECT_EQ(ReadAllLines(), (std::vector<std::string>{"first", "second", "last"}));
 }
 
 TEST_F(InputFileTest, OpeningAgainStartsFromTheTopAndClosesTheFileBefore) {

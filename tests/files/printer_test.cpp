@@ -1,11 +1,17 @@
 #include "machine/printer.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "machine/printer_targets.h"
@@ -32,6 +38,52 @@ constexpr char kRecorderScript[] =
     "printf '%s\\n' \"$@\" > \"$dir/args.$$\"\n"
     "cat > \"$dir/job.$$\"\n";
 
+// A spooler for the tests: it takes its whole input as the job and hands it on
+// (job.PID becomes done.PID) only when the input ends. Its process id is left in
+// pid.PID, and whatever it started is left running.
+constexpr char kSpoolerScript[] =
+    "#!/bin/sh\n"
+    "dir=$(dirname \"$0\")\n"
+    "echo $$ > \"$dir/pid.$$\"\n"
+    "cat > \"$dir/job.$$\" && mv \"$dir/job.$$\" \"$dir/done.$$\"\n";
+
+// A print program that never reads its input and never ends, even when asked to.
+constexpr char kStuckScript[] =
+    "#!/bin/sh\n"
+    "trap '' TERM\n"
+    "echo $$ > \"$(dirname \"$0\")/pid.$$\"\n"
+    "while :; do sleep 1; done\n";
+
+// Whether a process of the process group `group` is still running (not just
+// waiting to be reaped by whoever inherited it).
+bool GroupRunning(pid_t group) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = ReadWholeFile(entry.path() / "stat");
+    const auto afterName = stat.rfind(')');
+    if (afterName == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    int processGroup = 0;
+    if (std::sscanf(stat.c_str() + afterName + 1, " %c %d %d", &state, &parent, &processGroup) ==
+            3 &&
+        processGroup == group && state != 'Z') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// True once no process of the process group `group` runs: those the signal has
+// not reached yet get a moment.
+bool GroupGone(pid_t group) {
+  for (int tries = 0; tries < 100 && GroupRunning(group); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !GroupRunning(group);
+}
+
 class PrinterTest : public FilesTest {
  protected:
   void SetUp() override {
@@ -57,6 +109,12 @@ class PrinterTest : public FilesTest {
     }
     std::sort(recorded.begin(), recorded.end());
     return recorded;
+  }
+
+  // The process id a print program left in pid.PID (0 before it wrote it).
+  pid_t RecordedPid() const {
+    const auto pids = Recorded("pid.");
+    return pids.empty() ? 0 : static_cast<pid_t>(std::stol(pids.front()));
   }
 
   fs::path tools_;
@@ -191,6 +249,55 @@ TEST_F(PrinterTest, RefusesToPrintBeforeATargetIsSetUp) {
   UsePrinterTarget(nullptr);
   EXPECT_EQ(RefusalOf([] { PrinterLine("X"); }), "cannot print: no printer is set up");
   EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "no job was started";
+}
+
+// A job cut short (the run stopped, a refusal elsewhere) is never handed on: its
+// program is ended, with everything it started, before its input ends.
+TEST_F(PrinterTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
+  ConfigurePrinter(PipeTo(InstallScript("spooler", kSpoolerScript)).c_str());
+  PrinterLine("FIRST HALF");
+  // The spooler has taken every byte sent so far, and waits for more.
+  const std::vector<std::string> firstHalf = {"FIRST HALF\r\n"};
+  for (int tries = 0; tries < 500 && Recorded("job.") != firstHalf; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(Recorded("job."), firstHalf);
+  AbandonPrintJob();
+  EXPECT_TRUE(GroupGone(RecordedPid()));
+  EXPECT_TRUE(Recorded("done.").empty()) << "handed on as if complete";
+  EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "the job is over";
+}
+
+// Writing to a program that never reads, and waiting for one that never ends:
+// a stop ends both, and the program is gone (killed after a short grace, since
+// this one ignores SIGTERM).
+TEST_F(PrinterTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
+  const std::string stuck = PipeTo(InstallScript("stuck", kStuckScript));
+  const std::string many(300000, 'L');  // more than a pipe holds
+  for (const bool writing : {true, false}) {
+    SCOPED_TRACE(writing ? "writing" : "waiting");
+    for (const auto& entry : fs::directory_iterator(tools_)) {
+      if (entry.path().filename().string().starts_with("pid.")) fs::remove(entry.path());
+    }
+    ResetStopRequests();
+    ConfigurePrinter(stuck.c_str());
+    const StopLater stop(SIGINT, std::chrono::milliseconds(100));
+    EXPECT_EQ(StopOf([&] {
+                PrinterLine(writing ? many : "ONE LINE");
+                EndPrintJob();
+              }),
+              SIGINT);
+    ASSERT_NE(RecordedPid(), 0);
+    EXPECT_TRUE(GroupGone(RecordedPid()));
+    EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "the job is over";
+  }
+}
+
+TEST_F(PrinterTest, AFifoWithoutAReaderIsWaitedForUntilAStop) {
+  ASSERT_EQ(mkfifo("printer.fifo", 0600), 0);
+  ConfigurePrinter("printer.fifo");
+  const StopLater stop(SIGHUP, std::chrono::milliseconds(50));
+  EXPECT_EQ(StopOf([] { PrinterLine("NOBODY READS THIS"); }), SIGHUP);
 }
 
 }  // namespace

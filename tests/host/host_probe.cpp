@@ -1,5 +1,8 @@
 // A tiny program on the machine's services, run through the runner by the scenario
 // tests: its first argument picks what it does.
+#include <signal.h>
+
+#include <cstdlib>
 #include <string>
 
 #include "host/run_program.h"
@@ -8,7 +11,7 @@
 
 int main(int argc, char** argv) {
   const std::string action = argc > 1 ? argv[1] : "";
-  return vexa::RunProgram("host_probe", argc, argv, [&action] {
+  return vexa::RunProgram("host_probe", argc, argv, [&action, argc, argv] {
     using namespace vexa;
     if (action == "echo") {
       PrintText("Name? ", false);
@@ -60,6 +63,24 @@ int main(int argc, char** argv) {
       Pause(1);
       Pause(1);
       EndProgram();
+    } else if (action == "stop" && argc == 4) {
+      // "stop SIGNAL WHERE": the signal comes, then the probe goes on for ever in
+      // one of the places where a run can go on without waiting.
+      const std::string where = argv[3];
+      if (where == "graphics") SetGraphicsMode();
+      PrintText("before the stop", true);
+      if (where == "printing") PrinterLine("the job so far");
+      raise(std::atoi(argv[2]));
+      for (;;) {
+        if (where == "reading") {
+          OpenInputFile("/dev/zero");
+          while (!EndOfFile()) ReadFileLine();
+        } else if (where == "printing") {
+          PrinterLine("more of the job");
+        } else {
+          BusyCount(1);
+        }
+      }
     }
     // Any other action returns, which a program must never do.
   });

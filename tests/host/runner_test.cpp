@@ -3,6 +3,7 @@
 // snapshots of every wait and of the end.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "tests/support/scenario.h"
@@ -148,6 +149,78 @@ TEST(RunnerTest, BadSettingsAreRefusedBeforeTheProgramStarts) {
     EXPECT_EQ(result.standardOutput, "") << c.variable;
     EXPECT_TRUE(result.snapshots.empty()) << c.variable;
   }
+}
+
+// A stop signal ends the run at the next stop check, wherever the program is, with
+// the status a shell reports for it; the text screen it left stays in the terminal,
+// a graphics screen leaves nothing; what a file printer was sent stays there.
+TEST(RunnerTest, AStopSignalEndsTheRunWithStatus128PlusItsNumber) {
+  const struct {
+    int signal;
+    const char* where;
+    const char* standardOutput;
+  } cases[] = {
+      {SIGINT, "text", "before the stop\n"},    {SIGTERM, "text", "before the stop\n"},
+      {SIGHUP, "text", "before the stop\n"},    {SIGTERM, "graphics", ""},
+      {SIGINT, "reading", "before the stop\n"}, {SIGHUP, "printing", "before the stop\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(strsignal(c.signal)) + " while " + c.where);
+    const ScenarioResult result = RunProbe({"stop", std::to_string(c.signal), c.where});
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+    EXPECT_EQ(result.standardOutput, c.standardOutput);
+    EXPECT_EQ(result.standardError, "");
+    ASSERT_FALSE(result.snapshots.empty());
+    EXPECT_EQ(result.Last().Event(), "stopped");
+    EXPECT_EQ(result.Last().info.at("exit_status"), 128 + c.signal);
+    // The job goes no further than the stop: nothing is sent after it.
+    EXPECT_EQ(result.printed, std::string(c.where) == "printing" ? "the job so far\r\n" : "");
+  }
+}
+
+TEST(RunnerTest, AClosingScreenThatCannotBeWrittenIsAFailure) {
+  const struct {
+    const char* what;
+    bool closedPipe;
+    const char* message;
+  } cases[] = {
+      {"a full device", false,
+       "host_probe: cannot write the closing screen to standard output: No space left on "
+       "device\n"},
+      {"a pipe nobody reads", true,
+       "host_probe: cannot write the closing screen to standard output: Broken pipe\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario scenario;
+    scenario.program = HOST_PROBE_PATH;
+    scenario.arguments = {"echo"};
+    scenario.keys = "{wait}Ann{Enter}";
+    if (c.closedPipe) {
+      scenario.standardOutputToClosedPipe = true;
+    } else {
+      scenario.standardOutputTo = "/dev/full";
+    }
+    const ScenarioResult result = RunScenario(scenario);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.standardError, c.message);
+  }
+  // Nothing to write, nothing to fail: a run that ends on the graphics screen.
+  Scenario graphics;
+  graphics.program = HOST_PROBE_PATH;
+  graphics.arguments = {"graphics"};
+  graphics.standardOutputTo = "/dev/full";
+  EXPECT_EQ(RunScenario(graphics).exitStatus, 0);
+}
+
+TEST(RunnerTest, AKeyScriptGroupLongerThanTheKeyboardQueueArrivesWhole) {
+  // 5000 characters are 10000 queue entries, and the Enter comes after all of them.
+  const ScenarioResult result = RunProbe({"echo"}, "{wait}" + std::string(5000, 'x') + "{Enter}");
+  EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+  EXPECT_EQ(result.Last().Event(), "exit");
+  // The line holds the 255 characters a line may have.
+  EXPECT_NE(result.standardOutput.find("Hello " + std::string(72, 'x') + "\n"), std::string::npos)
+      << result.standardOutput;
 }
 
 }  // namespace

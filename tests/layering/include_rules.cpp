@@ -52,10 +52,17 @@ struct OsAllowance {
 
 const std::vector<OsAllowance>& OsAllowances() {
   static const std::vector<OsAllowance> allowances = {
-      // The input file: open and read it, and list the directory for its name's case.
-      {"machine/input_file.cpp", {"dirent.h", "fcntl.h", "sys/stat.h", "unistd.h"}},
-      // The printer: the file it appends to, the program a job is piped into.
-      {"machine/printer_targets.cpp", {"fcntl.h", "spawn.h", "sys/wait.h", "unistd.h", "csignal"}},
+      // The input file: open and read it, list the directory for its name's case, and
+      // wait in slices for a file that may block.
+      {"machine/input_file.cpp", {"dirent.h", "fcntl.h", "poll.h", "sys/stat.h", "unistd.h"}},
+      // The printer: the file it appends to (a FIFO waited for in slices), the program
+      // a job is piped into.
+      {"machine/printer_targets.cpp",
+       {"fcntl.h", "poll.h", "spawn.h", "sys/stat.h", "sys/wait.h", "unistd.h", "csignal"}},
+      // The printer's programs: waited for in slices, ended with their process group.
+      {"machine/child_process.h", {"sys/types.h"}},
+      {"machine/child_process.cpp",
+       {"poll.h", "signal.h", "sys/syscall.h", "sys/wait.h", "unistd.h"}},
       // SeedRandom: the time of day.
       {"machine/random.cpp", {"chrono"}},
       // The forbidden-call header declares what it forbids before it forbids it.

@@ -6,9 +6,11 @@
 #include "kit/glyph_table.h"
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
+#include "machine/input_file.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa::test {
 
@@ -16,7 +18,9 @@ void ResetRunState() {
   InstallHost(nullptr);
   TheMachine() = PoweredOnMachine();
   SetSpeed(Speed::kMax);
+  ResetStopRequests();
   CloseFile();
+  UseInputFileRead(nullptr);
   UsePrinterTarget(nullptr);
   UseAssetTables({});
   for (int character = 0; character < 256; ++character) {

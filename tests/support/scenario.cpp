@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -58,20 +59,38 @@ int RunChild(const Scenario& scenario, const fs::path& folder, const fs::path& w
   for (auto& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
 
-  const std::string out = (folder / "stdout.txt").string();
+  const std::string out = scenario.standardOutputTo.value_or(folder / "stdout.txt").string();
   const std::string err = (folder / "stderr.txt").string();
   const std::string directory = workingDirectory.string();
   posix_spawn_file_actions_t actions;
   Check(posix_spawn_file_actions_init(&actions), "posix_spawn_file_actions_init");
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int closedPipe[2] = {-1, -1};
+  if (scenario.standardOutputToClosedPipe) {
+    Check(pipe2(closedPipe, O_CLOEXEC) == 0 ? 0 : errno, "pipe2");
+    close(closedPipe[0]);
+    posix_spawn_file_actions_adddup2(&actions, closedPipe[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  // The signals that stop a run reach the program as they would from a terminal,
+  // whatever the test runner ignores.
+  posix_spawnattr_t attributes;
+  Check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int spawned = posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (closedPipe[1] >= 0) close(closedPipe[1]);
   Check(spawned, ("cannot start " + arguments[0]).c_str());
 
   int status = 0;
@@ -129,7 +148,9 @@ ScenarioResult RunScenario(const Scenario& scenario) {
     fs::create_directory(workingDirectory);
   }
   result.exitStatus = RunChild(scenario, result.folder, workingDirectory);
-  result.standardOutput = ReadWholeFile(result.folder / "stdout.txt");
+  if (!scenario.standardOutputTo && !scenario.standardOutputToClosedPipe) {
+    result.standardOutput = ReadWholeFile(result.folder / "stdout.txt");
+  }
   result.standardError = ReadWholeFile(result.folder / "stderr.txt");
   result.snapshots = LoadSnapshots(result.folder / "snapshots");
   if (!scenario.printer) result.printed = ReadWholeFile(result.folder / "printer.txt");

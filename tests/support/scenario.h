@@ -35,6 +35,10 @@ struct Scenario {
   // VEXA_PRINTER; unset here means a file in the run's folder, read back into `printed`.
   std::optional<std::string> printer;
   std::map<std::string, std::string> environment;  // further variables
+  // Where standard output goes instead of a file that is read back ("/dev/full"),
+  // or, with closedPipe, into a pipe whose reader has gone.
+  std::optional<std::filesystem::path> standardOutputTo;
+  bool standardOutputToClosedPipe = false;
 };
 
 struct ScenarioResult {

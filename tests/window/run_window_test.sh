@@ -5,10 +5,11 @@
 # emulated drawing time keep to real time; the line cursor blinks only in the
 # window; the process sleeps while the program waits; and the program ends on
 # SDL's quit event and when its X server goes away.
-# Usage: run_window_test.sh WINDOW_PROBE
+# Usage: run_window_test.sh WINDOW_PROBE CLOSE_WINDOW
 set -uo pipefail
 
 probe=$1
+close_window=$2
 if ! command -v Xvfb >/dev/null; then
   echo "Xvfb is not installed: skipped"
   exit 77
@@ -290,17 +291,25 @@ wait_for_probe_end
 [ "$status" = 0 ] || fail "after Esc the probe's status is $status, not 0"
 echo "all keys arrived as they should"
 
-# Closing the window and SIGTERM both reach the program as SDL's quit event,
-# which ends it as EndProgram does.
+# Closing the window as a window manager does ends the program as EndProgram does;
+# SIGTERM ends it as the signal would (SDL's own handler would make it a quit event).
+start_probe
+"$close_window" window_probe || fail "the window could not be asked to close"
+wait_for_probe_end
+[ "$status" = 0 ] || fail "after the window was closed the probe's status is $status, not 0"
 start_probe
 kill -TERM "$probe_pid"
 wait_for_probe_end
-[ "$status" = 0 ] || fail "after the quit event the probe's status is $status, not 0"
-echo "the quit event ends the program with status 0"
+[ "$status" = 143 ] || fail "after SIGTERM the probe's status is $status, not 143"
+[ ! -s "$work/err" ] || fail "SIGTERM left a message: $(cat "$work/err")"
+echo "closing the window ends the program with status 0, SIGTERM with 143"
 
-# When the X server goes away the probe ends too, however Xlib chooses to end it.
+# When the X server goes away the probe ends with one line of its own.
 start_probe
 kill "${pids[0]}"
 wait_for_probe_end
-[ "$status" != running ] || fail "the probe kept running after the X server went away"
-echo "without its X server the probe ended (status $status)"
+[ "$status" = 1 ] || fail "without its X server the probe's status is $status, not 1"
+grep -qx "window_probe: lost the display: the connection to X server $DISPLAY was broken" \
+  "$work/err" && [ "$(wc -l <"$work/err")" = 1 ] ||
+  fail "without its X server the probe said: $(cat "$work/err")"
+echo "without its X server: $(cat "$work/err")"

@@ -1,0 +1,27 @@
+// The X display behind the window, watched for the ways it can go away: an X error
+// (the window destroyed from outside gives BadWindow) or a lost connection (the X
+// server ended). Xlib would print its own report and end the process at once;
+// instead the failure is recorded here, and the window host ends the run with one
+// line (`lost the display: ...`) through the runner like every other ending.
+//
+// Xlib is reached only through the copy SDL loaded (dlopen with RTLD_NOLOAD), so
+// nothing links against it and a run that never opens a window never loads it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct SDL_Window;
+
+namespace vexa {
+
+// Installs the handlers for the display of `window`, when SDL shows it through X11;
+// does nothing for any other video driver.
+void WatchX11Display(SDL_Window* window);
+
+// Why the display was lost ("X error BadWindow (invalid Window parameter)", "the
+// connection to X server :1 was broken"), once it was; nothing may be asked of
+// SDL or Xlib after that.
+std::optional<std::string> LostDisplay();
+
+}  // namespace vexa

@@ -1,0 +1,36 @@
+// The programs the printer starts (a `|program` target's, the spooler's lp), and
+// the descriptors that lead to them: every wait for them is cut into short slices,
+// each a stop check (stop.h), so a program that never reads or never ends holds a
+// run for no longer than a slice after a stop; and a program whose job is cut short
+// is ended with everything it started.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string_view>
+
+namespace vexa {
+
+// How long one wait lasts before the next stop check.
+inline constexpr int kWaitSliceMs = 20;
+
+// Writes all of `bytes` to `descriptor`, which must not block (O_NONBLOCK) when it
+// can fill up: the errno of a write that failed, else 0. A write that cannot go on
+// yet is waited for in slices.
+int WriteWhenReady(int descriptor, std::string_view bytes);
+
+// One read(2) of `descriptor` once it has something to give (data or its end),
+// waited for in slices: what read(2) returned, with errno set when that is -1.
+// Interrupted reads are tried again.
+ssize_t ReadWhenReady(int descriptor, void* buffer, std::size_t size);
+
+// Waits in slices for `process`, a child started in a process group of its own
+// (POSIX_SPAWN_SETPGROUP, group 0), to end, and reaps it: its wait status.
+int WaitForChild(pid_t process);
+
+// Ends `process` and its process group at once: SIGTERM, then SIGKILL for whatever
+// is left after a short grace; reaps it. No stop checks, never refuses.
+void EndChildGroup(pid_t process) noexcept;
+
+}  // namespace vexa
