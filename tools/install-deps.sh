@@ -6,7 +6,8 @@ set -euo pipefail
 
 # --with-web: also what the page needs (emscripten); --with-tests: everything the
 # tests need, the page's included (a browser, and npm for the browser's driver).
-build_packages=(g++ cmake make pkg-config gzip libsdl2-dev zlib1g-dev libgif-dev console-data)
+build_packages=(g++ cmake make pkg-config gzip libsdl2-dev libx11-dev zlib1g-dev libgif-dev
+                console-data)
 web_packages=(emscripten)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
                xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev
