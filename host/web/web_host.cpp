@@ -19,6 +19,7 @@
 #include "host/web/web_keys.h"
 #include "machine/cp437.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 // The page's side (web_host.js, Module.vexaHost). The bodies only call it: the
 // logic is there, where clang-format does not take JavaScript for C++.
@@ -71,6 +72,8 @@ enum KeyFlag : int {
 constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
 // While the program draws, a frame is shown at most this often (milliseconds).
 constexpr double kFrameInterval = 16;
+// While it runs without waiting or pacing, the browser gets a turn this often.
+constexpr double kTurnInterval = 50;
 // The line cursor covers rows 14 and 15 of the 16-row character cell.
 constexpr int kCursorTop = 14;
 constexpr int kCursorHeight = 2;
@@ -87,6 +90,8 @@ class WebHost final : public Host {
     // Group 0 is typed ahead: it is in the keyboard before the program's first operation.
     typist_.TypeNextGroup();
     Present();
+    lastTurn_ = Now();
+    RequestHostEvents();
   }
 
   // The screen is shown as the wait begins, so the page sees what the program
@@ -121,6 +126,17 @@ class WebHost final : public Host {
     SleepUntil(deadline == kNoDeadline ? std::nullopt : std::optional<double>(RealTimeOf(deadline)),
                /*endOnInput=*/true);
     AdvanceClockTo(RealUnits(Now()));
+  }
+
+  // The machine's stop checks give the host a turn (it asks for every one): while
+  // the program runs without waiting or pacing (at max speed, or searching a file
+  // that gives few matches) the browser still runs every 50 ms, shows the screen as
+  // it stands, takes keys, and can stop the run.
+  void HandleEvents() override {
+    RequestHostEvents();
+    if (Now() - lastTurn_ < kTurnInterval) return;
+    Present();
+    Sleep(0, /*endOnInput=*/false);
   }
 
   // The page keeps the screen as the program left it, without the line cursor.
@@ -174,10 +190,11 @@ class WebHost final : public Host {
 
   // Lets the browser run for `milliseconds` (until a key arrives, with
   // `endOnInput`), then delivers what arrived. True when a key or character was
-  // delivered. A run the page asks to stop ends here, as EndProgram would.
+  // delivered. A run the page asks to stop ends here, as closing the window does.
   bool Sleep(double milliseconds, bool endOnInput) {
     vexa_web_sleep(milliseconds, endOnInput ? 1 : 0);
-    if (vexa_web_stop_requested() != 0) throw ProgramEnd{0};
+    lastTurn_ = Now();
+    if (vexa_web_stop_requested() != 0) throw Stopped{0};
     return DeliverQueuedKeys();
   }
 
@@ -228,6 +245,7 @@ class WebHost final : public Host {
   double startTime_ = 0;
   std::int64_t startUnits_ = 0;
   double lastPresent_ = 0;
+  double lastTurn_ = 0;  // when the browser last ran
 };
 
 class PrinterPanel final : public PrinterTarget {
