@@ -122,6 +122,12 @@ class WebHost final : public Host {
   }
 
   void WaitUntil(std::int64_t deadline) override {
+    // The keys of a scripted group that did not fit into the keyboard queue come
+    // as the program makes room for them.
+    if (typist_.TypeWhatFits()) {
+      AdvanceClockTo(RealUnits(Now()));
+      return;
+    }
     Present();
     SleepUntil(deadline == kNoDeadline ? std::nullopt : std::optional<double>(RealTimeOf(deadline)),
                /*endOnInput=*/true);
