@@ -377,8 +377,9 @@ async function demoPauses(browser) {
     console.log(`demo: ${same} of ${headless.snapshots.length} screens (21 pauses and the end) ` +
                 `are the headless pictures`);
     const pageSeconds = (end.time - end.firstFrame) / 1000;
-    console.log(`figure: the demo at max speed: ${pageSeconds.toFixed(3)} s in the page, ` +
-                `${bare.seconds.toFixed(3)} s headless (the process), ratio ` +
+    console.log(`figure: the demo at max speed: ${pageSeconds.toFixed(3)} s in the page ` +
+                `(its 23 frames shown and captured), ${bare.seconds.toFixed(3)} s headless ` +
+                `(the process, no pictures), ratio ` +
                 `${(pageSeconds / bare.seconds).toFixed(1)}`);
   }
   await page.close();
@@ -589,10 +590,12 @@ async function loadTimes(browser) {
 
 const server = await startServer();
 const origin = `http://127.0.0.1:${server.address().port}`;
+// No sandbox: CI runs as root, where chromium refuses it. Shared memory from the
+// temporary folder: containers often give /dev/shm too little for a browser.
 const launchBrowser = () => puppeteer.launch({
   executablePath: chromium,
   headless: true,
-  args: ['--no-sandbox'],
+  args: ['--no-sandbox', '--disable-dev-shm-usage'],
 });
 async function closeBrowser(browser) {
   if (browser && browser.connected) {
