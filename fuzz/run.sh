@@ -21,7 +21,7 @@ for target in "$build"/fuzz/*_fuzz; do
     tail -40 "$scratch/$name.log"
     status=1
   else
-    grep -E "^(#[0-9]+ +DONE|stat::number_of_executed_units)" "$scratch/$name.log" || true
+    grep -E "^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units)" "$scratch/$name.log" || true
   fi
 done
 exit $status

@@ -39,6 +39,24 @@ std::string Where(const AssetReader& reader) {
          std::to_string(reader.item);
 }
 
+// The first bytes of a malformed item for a message: printable ones as they are,
+// the others as \xNN, so a message never carries a control or NUL byte.
+std::string ShownItem(std::string_view item) {
+  constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (const char c : item.substr(0, kShownItemLength)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      shown += "\\x";
+      shown += kHex[byte >> 4];
+      shown += kHex[byte & 0x0F];
+    }
+  }
+  return shown;
+}
+
 // The word an item stands for, or refuses the item.
 std::uint16_t ParseItem(const AssetReader& reader, std::string_view item) {
   bool wellFormed =
@@ -53,7 +71,7 @@ std::uint16_t ParseItem(const AssetReader& reader, std::string_view item) {
     }
   }
   if (!wellFormed) {
-    Refuse(Where(reader) + ": malformed item \"" + std::string(item.substr(0, kShownItemLength)) +
+    Refuse(Where(reader) + ": malformed item \"" + ShownItem(item) +
            "\" (expected &H and four upper-case hexadecimal digits)");
   }
   return static_cast<std::uint16_t>(value);

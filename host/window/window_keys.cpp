@@ -4,6 +4,8 @@
 #include "host/window/window_keys.h"
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "host/window/sdl.h"
 #include "machine/cp437.h"
@@ -144,26 +146,43 @@ std::optional<KeyPress> PcKeyFromSdl(int sdlScancode, int sdlModifiers) {
   return std::nullopt;
 }
 
+namespace {
+
+// The code point of the well-formed UTF-8 sequence at `at` and its length, or none:
+// no overlong forms, no surrogates, nothing above U+10FFFF, and every byte after
+// the first of the form 10xxxxxx.
+std::optional<std::pair<char32_t, std::size_t>> Utf8Sequence(std::string_view text,
+                                                             std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return std::pair<char32_t, std::size_t>{lead, 1};
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (lead < 0xC2 || lead > 0xF4 || at + length > text.size()) return std::nullopt;
+  auto codePoint = static_cast<char32_t>(lead & (0x7F >> length));
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return std::nullopt;
+    codePoint = (codePoint << 6) | (byte(k) & 0x3Fu);
+  }
+  constexpr char32_t kLowest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (codePoint < kLowest[length] || codePoint > 0x10FFFF ||
+      (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
+    return std::nullopt;
+  }
+  return std::pair<char32_t, std::size_t>{codePoint, length};
+}
+
+}  // namespace
+
 bool DeliverTextInput(std::string_view utf8) {
   bool delivered = false;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x06 ? 2
-                               : (lead >> 4) == 0x0E ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || at + length > utf8.size()) {
-      ++at;  // not the start of a whole sequence
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto sequence = Utf8Sequence(utf8, at);
+    if (!sequence) {
+      ++at;  // no whole, well-formed sequence starts here: this byte is dropped
       continue;
     }
-    char32_t codePoint = static_cast<char32_t>(length == 1 ? lead : lead & (0x7F >> length));
-    for (std::size_t k = 1; k < length; ++k) {
-      codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3F);
-    }
-    at += length;
-    if (const auto character = Cp437FromUnicode(codePoint)) {
+    at += sequence->second;
+    if (const auto character = Cp437FromUnicode(sequence->first)) {
       DeliverCharacter(*character);
       delivered = true;
     }

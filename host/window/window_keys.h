@@ -15,7 +15,8 @@ namespace vexa {
 std::optional<KeyPress> PcKeyFromSdl(int sdlScancode, int sdlModifiers);
 
 // Delivers the characters of a piece of SDL's UTF-8 text input that code page 437
-// has (the others are dropped). True when at least one was delivered.
+// has (the others are dropped), in order; a byte that starts no well-formed UTF-8
+// sequence is dropped on its own. True when at least one was delivered.
 bool DeliverTextInput(std::string_view utf8);
 
 }  // namespace vexa

@@ -76,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"BlankBeforeAnItem", "&H0001, &H0002", 1, "malformed item \" &H0002\""},
         BadText{"EmptyItem", "&H0001,,&H0002", 1, "line 1 item 2: malformed item \"\""},
         BadText{"EmptyLine", "&H0001\n\n&H0002", 1, "line 2 item 1: malformed item \"\""},
-        BadText{"CarriageReturnAlone", "&H0001\r&H0002", 0, "carriage return without line feed"}),
+        BadText{"CarriageReturnAlone", "&H0001\r&H0002", 0, "carriage return without line feed"},
+        BadText{"ControlBytesShownEscaped", "&H0001,&H\x01\x7F\xFF", 1,
+                "line 1 item 2: malformed item \"&H\\x01\\x7F\\xFF\" (expected"}),
     [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.name); });
 
 }  // namespace
