@@ -72,9 +72,12 @@ void PrintResults() {
   CloseFile();
   OpenInputFile("lum.dat");
   const std::string& query = TheFinder().query;
-  while (!EndOfFile()) {
-    const std::string_view line = ReadFileLine();
-    if (IsPrinted(line, query)) PrinterLine(line);
+  std::size_t firstOccurrence = 0;
+  while (FindLine(query, firstOccurrence)) {
+    if (!IsPrintedAt(firstOccurrence)) continue;
+    // The line goes to the printer as it is read, however long it is.
+    for (std::string_view piece; !(piece = ReadLinePiece()).empty();) PrinterLinePiece(piece);
+    EndPrinterLine();
   }
 }
 

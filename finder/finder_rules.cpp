@@ -24,12 +24,20 @@ std::size_t FirstOccurrence(std::string_view line, std::string_view query) {
   return found == std::string_view::npos ? 0 : found + 1;
 }
 
+bool IsListedAt(std::size_t firstOccurrence) {
+  return firstOccurrence >= 1;
+}
+
+bool IsPrintedAt(std::size_t firstOccurrence) {
+  return firstOccurrence >= 2;
+}
+
 bool IsListed(std::string_view line, std::string_view query) {
-  return FirstOccurrence(line, query) >= 1;
+  return IsListedAt(FirstOccurrence(line, query));
 }
 
 bool IsPrinted(std::string_view line, std::string_view query) {
-  return FirstOccurrence(line, query) >= 2;
+  return IsPrintedAt(FirstOccurrence(line, query));
 }
 
 std::optional<std::string> ReadInputItem(std::string_view line) {

@@ -15,9 +15,13 @@ namespace vexa::finder {
 // at position 1 of every other line.
 std::size_t FirstOccurrence(std::string_view line, std::string_view query);
 
-// A line is listed when the query occurs in it at all...
-bool IsListed(std::string_view line, std::string_view query);
+// A line is listed when the query occurs in it at all (its first occurrence is
+// at position 1 or later)...
+bool IsListedAt(std::size_t firstOccurrence);
 // ...and printed only when its first occurrence starts at the second byte or later.
+bool IsPrintedAt(std::size_t firstOccurrence);
+// The same, from the line and the query.
+bool IsListed(std::string_view line, std::string_view query);
 bool IsPrinted(std::string_view line, std::string_view query);
 
 // The one input item of a typed line: leading blanks skipped, a quoted item runs to

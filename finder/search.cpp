@@ -1,6 +1,7 @@
 // The search pass: every line of the data file that contains the query is drawn
-// on the main screen as soon as it has been read, one below the other, and the
-// bottom row takes every match from the 44th on. No line is kept.
+// on the main screen as soon as it has been found, one below the other, and the
+// bottom row takes every match from the 44th on. No line is kept: of a match,
+// only the characters the screen shows are read out of the file's buffer.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,12 +31,16 @@ void ShowSearching() {
   ShowNotice("     Searching..");
 }
 
-// A line too long for the screen shows the characters that fit; the print pass
-// still prints it whole.
-void ListMatch(std::string_view line) {
+// Draws the line the search has just found. A line too long for the screen shows
+// the characters that fit; the print pass still prints it whole.
+void ListMatch() {
   Listing& listing = TheFinder().listing;
   if (listing.matchCount > kMatchesAboveBottom) listing.position = kListingBottom;
-  listing.shown.assign(line.substr(0, kListingWidth));
+  listing.shown.clear();
+  for (std::string_view piece;
+       listing.shown.size() < kListingWidth && !(piece = ReadLinePiece()).empty();) {
+    listing.shown.append(piece.substr(0, kListingWidth - listing.shown.size()));
+  }
   Letter(listing.shown, listing.position, kListingLeft);
   listing.position += kListingPitch;
   ++listing.matchCount;
@@ -49,9 +54,9 @@ Step RunSearch() {
   TheFinder().listing = Listing{};
   RestoreScreen();
   const std::string& query = TheFinder().query;
-  while (!EndOfFile()) {
-    const std::string_view line = ReadFileLine();
-    if (IsListed(line, query)) ListMatch(line);
+  std::size_t firstOccurrence = 0;
+  while (FindLine(query, firstOccurrence)) {
+    if (IsListedAt(firstOccurrence)) ListMatch();
   }
   return Step::kSearchComplete;
 }

@@ -14,8 +14,8 @@
 // lines read before are exactly the lines the bytes given so far end.
 //
 // The input: byte 0 says how many times the file is its data over again (1-32, so
-// that lines cross the reader's 64 KiB buffer), byte 1 how many read steps follow
-// (0-31), two bytes each; the rest is the data. Read steps repeat from the first;
+// that lines cross the reader's blocks), byte 1 how many read steps follow (0-31),
+// two bytes each; the rest is the data. Read steps repeat from the first;
 // a step's first byte modulo 16 is 15 for EIO, 14 for EINTR, 13 for EAGAIN, 12 for
 // a read after which a stop is requested, else it gives at most 1 + its second
 // byte times (1 + that number) bytes (0: as many as asked for).

@@ -1,5 +1,6 @@
 #include "machine/byte_scan.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -13,6 +14,28 @@ namespace vexa {
 namespace {
 
 constexpr char kEndOfText = 26;  // Ctrl-Z
+
+// How common a byte is in records of upper-case text, digits and punctuation:
+// the search looks for the text's rarest byte first.
+int Commonness(unsigned char c) {
+  if (c == ' ') return 100;
+  if (c >= '0' && c <= '9') return 60;
+  constexpr std::string_view kLettersByUse = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
+  if (c >= 'A' && c <= 'Z') return 50 - static_cast<int>(kLettersByUse.find(static_cast<char>(c)));
+  if (c == ',' || c == '-' || c == '.') return 40;
+  return 0;
+}
+
+std::size_t RarestByte(std::string_view text) {
+  std::size_t rarest = 0;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    if (Commonness(static_cast<unsigned char>(text[i])) <
+        Commonness(static_cast<unsigned char>(text[rarest]))) {
+      rarest = i;
+    }
+  }
+  return rarest;
+}
 
 // The scalar forms, used where there are no vector instructions and for the
 // last bytes of a range.
@@ -128,9 +151,145 @@ const char* FindWithSse2(const char* from, const char* to) {
   return FindPlainly(from, to);
 }
 
+// Candidates are the positions whose first and last bytes are the text's; each is
+// then compared whole. Masks of 32 positions at a time.
+__attribute__((target("avx2"))) const char* FindTextWithAvx2(const char* from, const char* last,
+                                                             std::string_view text) {
+  const std::size_t size = text.size();
+  const __m256i first = _mm256_set1_epi8(text.front());
+  const __m256i final = _mm256_set1_epi8(text.back());
+  for (; from <= last; from += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + size - 1));
+    auto mask = static_cast<unsigned>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, final))));
+    while (mask != 0) {
+      const char* candidate = from + std::countr_zero(mask);
+      if (candidate > last) return nullptr;
+      if (size <= 2 || std::memcmp(candidate + 1, text.data() + 1, size - 2) == 0) return candidate;
+      mask &= mask - 1;
+    }
+  }
+  return nullptr;
+}
+
+const char* FindTextWithSse2(const char* from, const char* last, std::string_view text) {
+  const std::size_t size = text.size();
+  const __m128i first = _mm_set1_epi8(text.front());
+  const __m128i final = _mm_set1_epi8(text.back());
+  for (; from <= last; from += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, final))));
+    while (mask != 0) {
+      const char* candidate = from + std::countr_zero(mask);
+      if (candidate > last) return nullptr;
+      if (size <= 2 || std::memcmp(candidate + 1, text.data() + 1, size - 2) == 0) return candidate;
+      mask &= mask - 1;
+    }
+  }
+  return nullptr;
+}
+
+// Candidates are the positions of the text's rarest byte (offset `key` into it),
+// found from the same loads as the NULs and Ctrl-Zs, 64 positions a step; each is
+// then compared whole.
+__attribute__((target("avx2"))) Found FindTextOrNulOrEndOfTextWithAvx2(
+    const char* from, const char* last, const char* end, std::string_view text, std::size_t key) {
+  const __m256i rare = _mm256_set1_epi8(text[key]);
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i eot = _mm256_set1_epi8(kEndOfText);
+  // Positions are those of the key byte; an occurrence begins `key` before it.
+  const char* start = from;
+  for (from += key; from < end; from += 64) {
+    const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+    const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i hits0 =
+        _mm256_or_si256(_mm256_cmpeq_epi8(a0, rare),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(a0, nul), _mm256_cmpeq_epi8(a0, eot)));
+    const __m256i hits1 =
+        _mm256_or_si256(_mm256_cmpeq_epi8(a1, rare),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(a1, nul), _mm256_cmpeq_epi8(a1, eot)));
+    const __m256i any = _mm256_or_si256(hits0, hits1);
+    if (_mm256_testz_si256(any, any)) continue;
+    std::uint64_t mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(hits0)) |
+                         std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(hits1))}
+                             << 32;
+    for (; mask != 0; mask &= mask - 1) {
+      const char* at = from + std::countr_zero(mask);
+      if (at >= end) break;
+      if (*at == 0 || *at == kEndOfText) {
+        // The bytes from `start` up to it: a NUL or Ctrl-Z among the first `key`
+        // of them is found by a plain look.
+        const char* before = FindNulOrEndOfText(start, std::min(at, start + key));
+        return {before != std::min(at, start + key) ? before : at, true};
+      }
+      const char* begin = at - key;
+      if (begin < start || begin > last) continue;
+      if (text.size() > 1 && std::memcmp(begin, text.data(), text.size()) != 0) continue;
+      if (key > 0) {
+        // A NUL or Ctrl-Z just before the hit, among the `key` bytes not yet looked at.
+        const char* unseen = std::min(begin, start + key);
+        if (const char* before = FindNulOrEndOfText(start, unseen); before != unseen) {
+          return {before, true};
+        }
+      }
+      return {begin, false};
+    }
+  }
+  // The first `key` bytes were not looked at for NULs.
+  const char* unseen = std::min(end, start + key);
+  if (const char* special = FindNulOrEndOfText(start, unseen); special != unseen) {
+    return {special, true};
+  }
+  return {};
+}
+
 #endif
 
+[[maybe_unused]] const char* FindTextPlainly(const char* from, const char* last,
+                                             std::string_view text) {
+  for (; from <= last; ++from) {
+    from = static_cast<const char*>(
+        std::memchr(from, text.front(), static_cast<std::size_t>(last - from + 1)));
+    if (from == nullptr) return nullptr;
+    if (std::memcmp(from, text.data(), text.size()) == 0) return from;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+const char* FindText(const char* from, const char* last, std::string_view text) {
+  if (from > last) return nullptr;
+  if (text.size() == 1) {
+    return static_cast<const char*>(
+        std::memchr(from, text.front(), static_cast<std::size_t>(last - from + 1)));
+  }
+#if defined(__x86_64__)
+  if (HasAvx2()) return FindTextWithAvx2(from, last, text);
+  return FindTextWithSse2(from, last, text);
+#else
+  return FindTextPlainly(from, last, text);
+#endif
+}
+
+Found FindTextOrNulOrEndOfText(const char* from, const char* last, const char* end,
+                               std::string_view text) {
+#if defined(__x86_64__)
+  if (HasAvx2()) return FindTextOrNulOrEndOfTextWithAvx2(from, last, end, text, RarestByte(text));
+#endif
+  // Two passes: an occurrence that would run over a NUL or Ctrl-Z holds it, and
+  // the text holds neither, so none begins at or after the first of them less
+  // than its length before it.
+  const char* special = FindNulOrEndOfText(from, end);
+  if (special > from) {
+    if (const char* hit = FindText(from, std::min(last, special - 1), text)) return {hit, false};
+  }
+  if (special != end) return {special, true};
+  return {};
+}
 
 std::size_t CompactNulBytes(char* data, std::size_t size) {
   char* const first = static_cast<char*>(std::memchr(data, 0, size));

@@ -1,16 +1,27 @@
-// Input file 1: a text file read line by line through one reused buffer, so a
-// file of any size is read in constant memory (apart from a line longer than
-// the buffer, which is assembled in a reused string).
+// Input file 1: a text file read a block at a time into one reused buffer, so a
+// file of any size and shape is read in constant memory.
 //
 // Line rules: a carriage return ends a line and a line feed right after it is
 // skipped; any other line feed stays in the line, and so does a carriage return
 // right after such a line feed. NUL bytes are dropped as if they were not in the
 // file. The file ends at its physical end or at the first Ctrl-Z.
 //
-// Reading never blocks beyond a stop (stop.h): the file is opened without waiting
-// (a FIFO with no writer opens at once), a file that can keep the reader waiting
-// (a pipe, a FIFO, a terminal) is waited on in short slices, and every read and
-// every slice is a stop check (ReadBlock).
+// Three ways to read it:
+//   ReadFileLine   one whole line at a time (a line that crosses a block is put
+//                  together in a reused string).
+//   FindLine       the next line that holds a text: each block is searched for the
+//                  text as a whole, and line ends are looked for only around a hit
+//                  and where a block ends, so the lines in between are never cut out.
+//   ReadLinePiece  the line found, from its start, a piece at a time, so a line is
+//                  never held whole. Of a line that began before the blocks in the
+//                  buffer, the first bytes are kept and the rest is read again from
+//                  the file; a file that cannot be read twice (a pipe) keeps it.
+//
+// Every block is read by ReadBlock, the one place the file is read. Reading never
+// blocks beyond a stop (stop.h): the file is opened without waiting (a FIFO with
+// no writer opens at once), a file that can keep the reader waiting (a pipe, a
+// FIFO, a terminal) is waited on in short slices, and every read and every slice
+// is a stop check.
 #include "machine/input_file.h"
 
 #include <dirent.h>
@@ -26,6 +37,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -40,9 +52,23 @@
 namespace vexa {
 namespace {
 
-// Small enough to stay in the processor's cache: the kernel copies the file into
-// it about twice as fast as into a buffer of a few hundred KiB.
-constexpr std::size_t kBufferBytes = 64 * 1024;
+// One read: big enough that the calls cost nothing beside the copy, small enough
+// that the block is still in the processor's cache when it is searched.
+constexpr std::size_t kBlockBytes = 256 * 1024;
+// A line that runs past a block is moved to the front of the buffer with the
+// next block behind it, up to this much of it; of a longer one only the first
+// kHeadBytes are kept.
+constexpr std::size_t kCarryBytes = 64 * 1024;
+constexpr std::size_t kHeadBytes = 4 * 1024;
+// A line read again from the file, a piece at a time.
+constexpr std::size_t kAgainBytes = 64 * 1024;
+// Texts up to this long are searched for in the blocks; longer ones line by line.
+constexpr std::size_t kLongestBlockText = 4 * 1024;
+// Behind the data: a carriage return that stops the scan for line ends, and room
+// for the vector loads of the searches.
+constexpr std::size_t kSlack = kScanSlack + kLongestBlockText;
+constexpr std::size_t kNowhere = SIZE_MAX;
+
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfText = 26;  // Ctrl-Z
@@ -50,34 +76,87 @@ constexpr char kEndOfText = 26;  // Ctrl-Z
 // stop check.
 constexpr int kWaitSliceMs = 20;
 
-// Room behind the data: a carriage return that stops the scan of the buffer, and
-// the rest of the last sixteen bytes that scan reads.
-constexpr std::size_t kBufferSlack = 16;
+// Where a line starts in the file: the raw offset of the block it started in,
+// and its index among that block's bytes once NULs are dropped. Exact when no
+// NUL came before it in the block; else the block is read again to count.
+struct FilePlace {
+  std::int64_t block = 0;
+  std::size_t index = 0;
+  bool exact = true;
+};
+
+enum class Stage { kHeld, kAgain, kInBuffer, kDone };
+
+// The line being read: found by FindLine, or being read by ReadFileLine.
+struct Line {
+  bool reading = false;
+  Stage stage = Stage::kDone;
+  // Its bytes before data[first] are gone from the buffer; `held` keeps the first
+  // of them (all of them from a file that cannot be read twice, or when the line
+  // was held whole to be searched: then `whole`).
+  std::uint64_t before = 0;
+  std::string held;
+  bool whole = false;
+  FilePlace start;
+  bool lineFeedBefore = false;  // the line byte just before data[first] is a line feed
+  std::size_t first = 0;        // its first byte in the buffer
+  std::size_t searched = 0;     // no end of the line in [first, searched)
+  // Reading it again: the raw offset to read from, and how much to skip and to give.
+  bool againBegun = false;
+  std::int64_t againAt = 0;
+  std::uint64_t againSkip = 0;
+  std::uint64_t againLeft = 0;
+};
 
 struct InputFile {
   int descriptor = -1;
-  bool mayBlock = false;           // a pipe, FIFO, terminal...: wait until it has data
-  std::string name;                // as the program gave it, for messages
-  std::unique_ptr<char[]> buffer;  // kBufferBytes of data, then kBufferSlack
-  // The unread bytes are buffer[next, filled). While next < filled, buffer[next]
-  // starts a line: a line feed after a line's carriage return is skipped at once,
-  // or at the next refill when the carriage return was the buffer's last byte.
+  std::string name;       // as the program gave it, for messages
+  bool seekable = false;  // a regular file: it can be read again
+  bool mayBlock = false;  // a pipe, FIFO, terminal...: wait until it has data
+  // The buffer: every block is read to the same page-aligned place (the kernel
+  // copies to it much faster than to a place that moves), with the bytes moved
+  // along from before just in front of it; the data starts at storage + base.
+  std::unique_ptr<char[]> storage;
+  char* block = nullptr;  // kCarryBytes into the aligned storage; kBlockBytes, then kSlack
+  std::size_t base = kCarryBytes;
+  // The unread bytes are data[next, filled); data[filled] is a carriage return
+  // that stops scans. The bytes are as read until they are looked at: the NULs
+  // of data[0, clean) are dropped and it holds no Ctrl-Z (the file was cut there).
   std::size_t next = 0;
   std::size_t filled = 0;
-  bool noMoreData = false;    // physical end or Ctrl-Z reached: nothing left to read(2)
-  bool skipLineFeed = false;  // the last line's carriage return ended the buffer
-  std::string longLine;       // a line that crossed a buffer refill
+  std::size_t clean = 0;
+  bool endOfData = false;     // physical end or Ctrl-Z reached: nothing left to read
+  bool skipLineFeed = false;  // between lines: a line feed at `next` is skipped
+  std::int64_t rawRead = 0;   // bytes read from the file so far
+  // The last block read: data[carried, filled) came from the raw offset blockAt,
+  // NULs dropped from its index compactedFrom on. data[0, carried) was moved
+  // there from before; when it starts a line, carriedPlace is where.
+  std::size_t carried = 0;
+  std::int64_t blockAt = 0;
+  std::size_t compactedFrom = kNowhere;
+  FilePlace carriedPlace;
+  Line line;
+  std::string longLine;                 // ReadFileLine's line that crossed a block
+  std::unique_ptr<char[]> againBuffer;  // kAgainBytes, for reading a line again
 };
 
 // At namespace scope rather than inside TheInputFile, so that the read of every
 // line goes without the check a function's static takes.
 InputFile theInputFile;
 
+InputFileRead readCall = nullptr;  // nullptr: read(2)
+
 InputFile& TheInputFile() {
   return theInputFile;
 }
 
-InputFileRead readCall = nullptr;  // nullptr: read(2)
+char* Data(InputFile& file) {
+  return file.block - kCarryBytes + file.base;
+}
+
+const char* Data(const InputFile& file) {
+  return file.block - kCarryBytes + file.base;
+}
 
 char ToUpperAscii(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -134,80 +213,132 @@ int OpenReadable(const std::string& name) {
   return OpenWithoutWaiting(matches.front().c_str());
 }
 
+[[noreturn]] void RefuseRead(const InputFile& file, int error) {
+  Refuse("cannot read " + file.name + ": " + std::strerror(error));
+}
+
 // Waits up to one slice for a file that may keep the reader waiting to have data
 // (or its end); false when the slice ran out first.
 bool WaitReadable(const InputFile& file) {
   pollfd wanted{.fd = file.descriptor, .events = POLLIN, .revents = 0};
   const int ready = poll(&wanted, 1, kWaitSliceMs);
-  if (ready < 0 && errno != EINTR) {
-    Refuse("cannot read " + file.name + ": " + std::strerror(errno));
-  }
+  if (ready < 0 && errno != EINTR) RefuseRead(file, errno);
   return ready > 0;
 }
 
-// The next bytes of the file into `buffer`, as one read(2) gives them: 0 at the
-// end of the file. Every read of the file comes here, and every one is a stop
-// check, so a stop is seen once a block however the blocks are used: while an
-// endless file is read, while a search finds nothing, while a file that keeps the
-// reader waiting gives nothing. An interrupted or not yet possible read is tried
-// again; any other failure is refused.
-std::size_t ReadBlock(InputFile& file, char* buffer, std::size_t size) {
+// The next bytes of the file into `into`, as one read(2) gives them: 0 at its
+// end. Every read of the file comes here, and every one is a stop check, so a
+// stop is seen once a block however the blocks are used: while an endless file is
+// read, while a search finds nothing, while a file that keeps the reader waiting
+// gives nothing. An interrupted or not yet possible read is tried again; any
+// other failure is refused.
+std::size_t ReadBlock(InputFile& file, char* into, std::size_t room) {
   for (;;) {
     CheckStop();
     if (file.mayBlock && !WaitReadable(file)) continue;
-    const std::ptrdiff_t count = readCall != nullptr ? readCall(file.descriptor, buffer, size)
-                                                     : read(file.descriptor, buffer, size);
+    const std::ptrdiff_t count = readCall != nullptr ? readCall(file.descriptor, into, room)
+                                                     : read(file.descriptor, into, room);
     if (count >= 0) return static_cast<std::size_t>(count);
-    if (errno == EINTR || errno == EAGAIN) continue;
-    Refuse("cannot read " + file.name + ": " + std::strerror(errno));
+    if (errno != EINTR && errno != EAGAIN) RefuseRead(file, errno);
   }
 }
 
-// Fills the buffer with the next bytes of the file, NULs dropped and cut at a
-// Ctrl-Z. False when the file has no more bytes.
-bool Refill(InputFile& file) {
-  while (!file.noMoreData) {
-    std::size_t size = ReadBlock(file, file.buffer.get(), kBufferBytes);
-    if (size == 0) file.noMoreData = true;
-    char* const data = file.buffer.get();
-    const char* special = FindNulOrEndOfText(data, data + size);
-    if (special != data + size) {
-      const auto from = static_cast<std::size_t>(special - data);
-      if (const void* stop = std::memchr(special, kEndOfText, size - from)) {
-        size = static_cast<std::size_t>(static_cast<const char*>(stop) - data);
-        file.noMoreData = true;
-      }
-      size = from + CompactNulBytes(data + from, size - from);
-    }
-    file.next = 0;
-    file.filled = size;
-    file.buffer[size] = kCarriageReturn;
-    if (size > 0) return true;
-  }
-  return false;
+void MoveBack(std::size_t& index, std::size_t by) {
+  index = index > by ? index - by : 0;
 }
 
-// True when no further line can be read; otherwise leaves the buffer holding the
-// first byte of the next line.
-bool AtEnd(InputFile& file) {
-  if (file.next < file.filled) return false;
+// Moves data[keep, filled) to the front of the buffer and reads the next block
+// behind it (nothing when the file has ended: endOfData). The indices of the
+// reader move with the bytes; callers move their own by `keep`.
+void Refill(InputFile& file, std::size_t keep) {
+  const std::size_t carry = file.filled - keep;
+  std::memmove(file.block - carry, Data(file) + keep, carry);
+  file.base = kCarryBytes - carry;
+  file.filled = carry;
+  file.clean = carry;
+  file.carried = carry;
+  MoveBack(file.next, keep);
+  MoveBack(file.line.first, keep);
+  MoveBack(file.line.searched, keep);
+  if (!file.endOfData) {
+    const std::size_t size = ReadBlock(file, file.block, kBlockBytes);
+    file.blockAt = file.rawRead;
+    file.rawRead += static_cast<std::int64_t>(size);
+    file.compactedFrom = kNowhere;
+    file.filled = carry + size;
+    if (size == 0) file.endOfData = true;
+  }
+  Data(file)[file.filled] = kCarriageReturn;
+}
+
+// Drops the NULs of data[at, filled) and cuts the file at its first Ctrl-Z there;
+// data[at] is the first of them in the block. The block is then clean.
+void MakeCleanFrom(InputFile& file, std::size_t at) {
+  char* data = Data(file);
+  std::size_t size = file.filled - at;
+  if (const void* stop = std::memchr(data + at, kEndOfText, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(stop) - (data + at));
+    file.endOfData = true;
+  }
+  file.filled = at + CompactNulBytes(data + at, size);
+  file.clean = file.filled;
+  if (file.compactedFrom == kNowhere) file.compactedFrom = at - file.carried;
+  data[file.filled] = kCarriageReturn;
+}
+
+// Makes data[0, to) clean, and a little more so as not to come back at once.
+// True when bytes moved (NULs were dropped, or the file cut) at or after the old
+// end of the clean bytes.
+bool MakeClean(InputFile& file, std::size_t to) {
+  if (to <= file.clean) return false;
+  constexpr std::size_t kAhead = 16 * 1024;
+  char* data = Data(file);
+  const std::size_t end = std::min(file.filled, std::max(to, file.clean + kAhead));
+  const char* special = FindNulOrEndOfText(data + file.clean, data + end);
+  if (special == data + end) {
+    file.clean = end;
+    return false;
+  }
+  MakeCleanFrom(file, static_cast<std::size_t>(special - data));
+  return true;
+}
+
+// Where the line starting at data[index] starts in the file.
+FilePlace PlaceOf(const InputFile& file, std::size_t index) {
+  if (index < file.carried) return file.carriedPlace;
+  const std::size_t inBlock = index - file.carried;
+  return FilePlace{.block = file.blockAt,
+                   .index = inBlock,
+                   .exact = file.compactedFrom == kNowhere || inBlock <= file.compactedFrom};
+}
+
+// Between lines: skips the line feed after the last line's carriage return and
+// makes sure a byte of the next line is in the buffer. False when no further
+// line can be read.
+bool AtLineStart(InputFile& file) {
   for (;;) {
-    if (file.next == file.filled && !Refill(file)) return true;
-    if (!file.skipLineFeed) return false;
+    if (file.next == file.filled) {
+      if (file.endOfData) return false;
+      Refill(file, file.filled);
+      continue;
+    }
+    MakeClean(file, file.next + 1);
+    if (file.next == file.filled) continue;  // it was all NULs
+    if (!file.skipLineFeed) return true;
     file.skipLineFeed = false;
-    if (file.buffer[file.next] == kLineFeed) ++file.next;
+    if (Data(file)[file.next] == kLineFeed) ++file.next;
   }
 }
 
-// The first carriage return at or after `from`: the one behind the buffer's data
-// when the data holds none.
+// The first carriage return at or after `from`: the one behind the data when
+// the data holds none.
 const char* FindCarriageReturn(const char* from, [[maybe_unused]] const char* dataEnd) {
 #if defined(__SSE2__)
   // Sixteen bytes a step, inline: a call of memchr costs more than a short line.
   const __m128i returns = _mm_set1_epi8(kCarriageReturn);
   for (;; from += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
     if (marks != 0) return from + std::countr_zero(marks);
   }
 #else
@@ -216,48 +347,357 @@ const char* FindCarriageReturn(const char* from, [[maybe_unused]] const char* da
 #endif
 }
 
-// The line ends at the carriage return at `lineEnd`.
-void EndLineAt(InputFile& file, const char* lineEnd) {
-  file.next = static_cast<std::size_t>(lineEnd + 1 - file.buffer.get());
-  file.skipLineFeed = file.next == file.filled;
-  if (!file.skipLineFeed && file.buffer[file.next] == kLineFeed) ++file.next;
-}
-
-// Any line, also one that crosses buffer refills or holds line feeds. Kept out
-// of ReadFileLine (like the refusals) so that its common path stays short.
-[[gnu::noinline]] std::string_view ReadLineFromAnywhere(InputFile& file) {
-  file.longLine.clear();
-  for (;;) {
-    const char* start = file.buffer.get() + file.next;
-    const char* end = file.buffer.get() + file.filled;
-    // The first carriage return that does not follow a line feed of this line.
-    const char* lineEnd = start;
-    for (;;) {
-      lineEnd = static_cast<const char*>(
-          std::memchr(lineEnd, kCarriageReturn, static_cast<std::size_t>(end - lineEnd)));
-      if (lineEnd == nullptr) break;
-      const bool afterLineFeed = lineEnd > start
-                                     ? lineEnd[-1] == kLineFeed
-                                     : !file.longLine.empty() && file.longLine.back() == kLineFeed;
-      if (!afterLineFeed) break;
-      ++lineEnd;
-    }
-    if (lineEnd != nullptr) {
-      EndLineAt(file, lineEnd);
-      if (file.longLine.empty())
-        return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
-      file.longLine.append(start, lineEnd);
-      return file.longLine;
-    }
-    file.longLine.append(start, end);
-    file.next = file.filled;
-    if (!Refill(file)) return file.longLine;  // a last line without a terminator
+// The first carriage return in data[from, filled) that ends the line, or filled,
+// among the bytes as they stand. `lineFeedBefore`: the line byte before data[from]
+// is a line feed.
+std::size_t FindLineEndAsRead(const InputFile& file, std::size_t from, bool lineFeedBefore) {
+  const char* data = Data(file);
+  const char* end = data + file.filled;
+  for (const char* at = data + from;;) {
+    const char* found = FindCarriageReturn(at, end);
+    if (found == end) return file.filled;
+    const bool afterLineFeed = found > data + from ? found[-1] == kLineFeed : lineFeedBefore;
+    if (!afterLineFeed) return static_cast<std::size_t>(found - data);
+    at = found + 1;
   }
 }
 
-[[gnu::noinline]] void RefuseUnlessALineIsLeft(InputFile& file) {
-  if (file.descriptor < 0) Refuse("cannot read a line: no input file is open");
-  if (AtEnd(file)) Refuse("cannot read " + file.name + ": already at its end");
+// The same once the bytes up to it are clean; data[0, from) is.
+std::size_t FindLineEnd(InputFile& file, std::size_t from, bool lineFeedBefore) {
+  for (;;) {
+    const std::size_t end = FindLineEndAsRead(file, from, lineFeedBefore);
+    if (!MakeClean(file, std::min(end + 1, file.filled))) return end;
+  }
+}
+
+// Whether the carriage return at data[c] ends its line, from what comes before it
+// back to data[from]: where a line starts, or, with a line feed of the line just
+// before it when `lineFeedBefore`, where a line goes on.
+bool EndsLine(const char* data, std::size_t from, std::size_t c, bool lineFeedBefore) {
+  for (std::size_t k = c;; k -= 2) {
+    if (k == from) return !lineFeedBefore;
+    if (data[k - 1] != kLineFeed) return true;
+    // A line feed before it: one of the line, unless it was skipped after a
+    // carriage return that ended a line, which then decides as this one would.
+    if (k - 1 == from || data[k - 2] != kCarriageReturn) return false;
+  }
+}
+
+// The last carriage return in data[from, to), or kNowhere.
+std::size_t FindLastCarriageReturn(const char* data, std::size_t from, std::size_t to) {
+#if defined(__SSE2__)
+  // Sixteen bytes a step, inline: the line before a hit is often short.
+  const __m128i returns = _mm_set1_epi8(kCarriageReturn);
+  while (to - from >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + to - 16));
+    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
+    if (marks != 0) return to - 16 + (31 - static_cast<std::size_t>(std::countl_zero(marks)));
+    to -= 16;
+  }
+#endif
+  const void* found = memrchr(data + from, kCarriageReturn, to - from);
+  return found == nullptr ? kNowhere
+                          : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+}
+
+// The last carriage return in data[from, to) that ends a line, or kNowhere.
+std::size_t LastLineEnd(const char* data, std::size_t from, std::size_t to, bool lineFeedBefore) {
+  while (to > from) {
+    const std::size_t c = FindLastCarriageReturn(data, from, to);
+    if (c == kNowhere) return kNowhere;
+    if (EndsLine(data, from, c, lineFeedBefore)) return c;
+    to = c;
+  }
+  return kNowhere;
+}
+
+// Where the line after the line end at data[c] starts: past the line feed that
+// follows the carriage return, when it is there.
+std::size_t StartAfter(const InputFile& file, std::size_t c) {
+  const std::size_t start = c + 1;
+  return start < file.filled && Data(file)[start] == kLineFeed ? start + 1 : start;
+}
+
+void BeginLineHere(InputFile& file) {
+  Line& line = file.line;
+  line.reading = true;
+  line.stage = Stage::kInBuffer;
+  line.before = 0;
+  line.held.clear();
+  line.whole = false;
+  line.start = PlaceOf(file, file.next);
+  line.lineFeedBefore = false;
+  line.first = file.next;
+  line.searched = file.next;
+  line.againBegun = false;
+}
+
+void EndLine(InputFile& file) {
+  file.line.reading = false;
+  file.line.stage = Stage::kDone;
+}
+
+// The next piece of the line from the buffer: bytes up to its end or the buffer's
+// end; empty once the line is complete (the reader then stands between lines).
+std::string_view PieceInBuffer(InputFile& file) {
+  Line& line = file.line;
+  if (!line.reading) return {};
+  for (;;) {
+    char* data = Data(file);
+    if (file.next == file.filled) {
+      if (file.endOfData) {
+        EndLine(file);  // a last line without a terminator
+        return {};
+      }
+      if (file.next > line.first) line.lineFeedBefore = data[file.next - 1] == kLineFeed;
+      Refill(file, file.filled);
+      continue;
+    }
+    const std::size_t from = std::max(file.next, line.searched);
+    const bool lineFeedBefore =
+        from > line.first ? data[from - 1] == kLineFeed : line.lineFeedBefore;
+    const std::size_t end = FindLineEnd(file, from, lineFeedBefore);
+    const std::string_view piece(data + file.next, end - file.next);
+    if (end < file.filled) {
+      file.next = end + 1;
+      file.skipLineFeed = true;
+      EndLine(file);
+    } else {
+      file.next = end;
+      line.searched = end;
+    }
+    if (!piece.empty() || !line.reading) return piece;
+  }
+}
+
+void SkipRestOfLine(InputFile& file) {
+  if (!file.line.reading) return;
+  if (file.line.whole) {
+    EndLine(file);
+    return;
+  }
+  if (file.line.stage != Stage::kInBuffer) {
+    file.line.stage = Stage::kInBuffer;
+    file.next = file.line.first;
+  }
+  while (!PieceInBuffer(file).empty()) {
+  }
+}
+
+// Reads the file again from the raw offset `at`, as much as the buffer for it
+// holds, and puts the file back where the blocks are read from. Returns the raw
+// bytes read (not 0: a file that has become shorter is refused).
+std::size_t ReadAgainAt(InputFile& file, std::int64_t at) {
+  if (!file.againBuffer) file.againBuffer = std::make_unique<char[]>(kAgainBytes);
+  if (lseek(file.descriptor, at, SEEK_SET) < 0) RefuseRead(file, errno);
+  const std::size_t count = ReadBlock(file, file.againBuffer.get(), kAgainBytes);
+  if (lseek(file.descriptor, file.rawRead, SEEK_SET) < 0) RefuseRead(file, errno);
+  if (count == 0) Refuse("cannot read " + file.name + " again: it changed while it was read");
+  return count;
+}
+
+// The raw offset of a line's start: its block read again up to it where NULs
+// came before it.
+std::int64_t RawOffsetOf(InputFile& file, const FilePlace& place) {
+  if (place.exact) return place.block + static_cast<std::int64_t>(place.index);
+  std::int64_t at = place.block;
+  std::size_t left = place.index;  // bytes other than NUL still to pass
+  for (;;) {
+    const std::size_t count = ReadAgainAt(file, at);
+    const char* bytes = file.againBuffer.get();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (bytes[i] == 0) continue;
+      if (left == 0) return at + static_cast<std::int64_t>(i);
+      --left;
+    }
+    at += static_cast<std::int64_t>(count);
+  }
+}
+
+// The next piece of the part of the line that is gone from the buffer and not
+// held, read again from the file; empty once it is all given.
+std::string_view PieceReadAgain(InputFile& file) {
+  Line& line = file.line;
+  if (!line.againBegun) {
+    line.againBegun = true;
+    line.againAt = RawOffsetOf(file, line.start);
+    line.againSkip = line.held.size();
+    line.againLeft = line.before - line.held.size();
+  }
+  while (line.againLeft > 0) {
+    const std::size_t count = ReadAgainAt(file, line.againAt);
+    line.againAt += static_cast<std::int64_t>(count);
+    char* bytes = file.againBuffer.get();
+    std::string_view piece(bytes, CompactNulBytes(bytes, count));
+    const std::size_t skip = std::min<std::uint64_t>(line.againSkip, piece.size());
+    line.againSkip -= skip;
+    piece.remove_prefix(skip);
+    piece = piece.substr(0, std::min<std::uint64_t>(line.againLeft, piece.size()));
+    line.againLeft -= piece.size();
+    if (!piece.empty()) return piece;
+  }
+  return {};
+}
+
+// A text the blocks can be searched for as it stands: no byte in it changes
+// where lines end or is dropped, so an occurrence in the bytes lies in one line.
+bool SearchableInBlocks(std::string_view text) {
+  if (text.empty() || text.size() > kLongestBlockText) return false;
+  return std::none_of(text.begin(), text.end(), [](char c) {
+    return c == 0 || c == kLineFeed || c == kCarriageReturn || c == kEndOfText;
+  });
+}
+
+// Makes the line starting at data[start] the found line, its first occurrence
+// of the text at data[hit].
+void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
+  Line& line = file.line;
+  line.reading = true;
+  line.stage = line.before > 0 ? Stage::kHeld : Stage::kInBuffer;
+  line.whole = false;
+  line.first = start;
+  line.searched = hit;
+  line.againBegun = false;
+  file.next = start;
+}
+
+// FindLine for a text searchable in the blocks. The search keeps the line it is
+// in (the current line): where its bytes in the buffer start, how many of its
+// bytes came before them (the first of those are held), and where it starts in
+// the file. Each block is searched for the text and for NULs and Ctrl-Zs in one
+// pass; a block with those is made clean from the first of them on.
+bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& position) {
+  Line& line = file.line;
+  const std::size_t size = text.size();
+  // From the start of a line...
+  while (AtLineStart(file)) {
+    line.before = 0;
+    line.held.clear();
+    line.lineFeedBefore = false;
+    line.start = PlaceOf(file, file.next);
+    std::size_t lineStart = file.next;  // the current line's first byte in the buffer
+    std::size_t from = file.next;       // every occurrence starting before it was looked for
+    // ...through the blocks, until a hit or until a block ends with a line.
+    for (;;) {
+      const char* data = Data(file);
+      const std::size_t filled = file.filled;
+      Found found;
+      if (filled >= size && filled - size >= from) {
+        found = FindTextOrNulOrEndOfText(data + from, data + filled - size, data + filled, text);
+      } else if (const char* special = FindNulOrEndOfText(data + from, data + filled);
+                 special != data + filled) {
+        found = {special, true};
+      }
+      if (found.at != nullptr && found.nulOrEndOfText) {
+        // Searched again from where an occurrence could have run over the NUL.
+        const auto at = static_cast<std::size_t>(found.at - data);
+        MakeCleanFrom(file, at);
+        from = std::max(from, at >= size - 1 ? at - (size - 1) : 0);
+        continue;
+      }
+      if (found.at != nullptr) {
+        const auto at = static_cast<std::size_t>(found.at - data);
+        file.clean = std::max(file.clean, at + size);
+        const bool lineFeedBefore = line.before > 0 && line.lineFeedBefore;
+        const std::size_t end = LastLineEnd(data, lineStart, at, lineFeedBefore);
+        if (end != kNowhere) {
+          // The hit is in a later line, which starts in the buffer.
+          lineStart = StartAfter(file, end);
+          line.before = 0;
+          line.held.clear();
+          line.lineFeedBefore = false;
+          line.start = PlaceOf(file, lineStart);
+        }
+        position = static_cast<std::size_t>(line.before) + (at - lineStart) + 1;
+        FoundLine(file, lineStart, at);
+        return true;
+      }
+      file.clean = filled;
+      if (file.endOfData) {
+        file.next = filled;  // no occurrence in the rest of the file
+        return false;
+      }
+      // The buffer's last line goes on in the next block...
+      const std::size_t end =
+          LastLineEnd(data, lineStart, filled, line.before > 0 && line.lineFeedBefore);
+      if (end != kNowhere && end + 1 == filled) {
+        // ...or it ended with the block: the next block starts a line.
+        file.next = filled;
+        file.skipLineFeed = true;
+        break;
+      }
+      if (end != kNowhere) {
+        lineStart = StartAfter(file, end);
+        line.before = 0;
+        line.held.clear();
+        line.lineFeedBefore = false;
+        line.start = PlaceOf(file, lineStart);
+      }
+      std::size_t keep = lineStart;
+      if (filled - lineStart > kCarryBytes) {
+        // Too long to move: its first bytes are held, and of the rest only the
+        // last few, where an occurrence may begin that runs into the next block.
+        keep = filled - (size - 1);
+        if (!file.seekable) {
+          line.held.append(data + lineStart, keep - lineStart);
+        } else if (line.held.size() == line.before && line.held.size() < kHeadBytes) {
+          line.held.append(data + lineStart,
+                           std::min(kHeadBytes - line.held.size(), keep - lineStart));
+        }
+        line.before += keep - lineStart;
+        line.lineFeedBefore = data[keep - 1] == kLineFeed;
+      }
+      const std::size_t unsearched = std::max(filled + 1 >= size ? filled + 1 - size : 0, keep);
+      file.carriedPlace = line.start;
+      file.next = keep;
+      Refill(file, keep);
+      lineStart = 0;
+      from = unsearched - keep;
+    }
+  }
+  return false;
+}
+
+// FindLine for any other text: the empty text, found at the start of every line
+// but an empty one; a text that no line can hold; and a text with line ends in
+// it, searched for in each line held whole.
+bool FindLineLineByLine(InputFile& file, std::string_view text, std::size_t& position) {
+  const bool neverHeld =
+      text.find_first_of(std::string_view("\0\x1a", 2)) != std::string_view::npos;
+  while (AtLineStart(file)) {
+    BeginLineHere(file);
+    if (text.empty()) {
+      if (Data(file)[file.next] != kCarriageReturn) {
+        position = 1;
+        return true;
+      }
+      ++file.next;  // an empty line
+      file.skipLineFeed = true;
+      EndLine(file);
+      continue;
+    }
+    if (neverHeld) {
+      SkipRestOfLine(file);
+      continue;
+    }
+    Line& line = file.line;
+    std::string whole;
+    for (std::string_view piece; !(piece = PieceInBuffer(file)).empty();) whole.append(piece);
+    const std::size_t found = whole.find(text);
+    if (found == std::string_view::npos) continue;
+    position = found + 1;
+    line.held = std::move(whole);
+    line.before = line.held.size();
+    line.whole = true;
+    line.reading = true;
+    line.stage = Stage::kHeld;
+    return true;
+  }
+  return false;
+}
+
+[[noreturn]] void RefuseWithoutFile(const char* what) {
+  Refuse(std::string("cannot ") + what + ": no input file is open");
 }
 
 }  // namespace
@@ -278,34 +718,85 @@ void OpenInputFile(std::string_view name) {
     close(descriptor);
     RefuseOpen(fileName, std::strerror(EISDIR));
   }
-  if (!file.buffer) file.buffer = std::make_unique<char[]>(kBufferBytes + kBufferSlack);
+  if (!file.storage) {
+    constexpr std::size_t kPage = 4096;
+    file.storage = std::make_unique<char[]>(kPage + kCarryBytes + kBlockBytes + kSlack);
+    const auto at = reinterpret_cast<std::uintptr_t>(file.storage.get());
+    file.block = file.storage.get() + (kPage - at % kPage) % kPage + kCarryBytes;
+  }
+  file.base = kCarryBytes;
   file.descriptor = descriptor;
+  file.name = fileName;
+  file.seekable = known && S_ISREG(status.st_mode);
   // Reading a disk file never waits for long; anything else may wait for ever.
   file.mayBlock = !known || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
-  file.name = fileName;
   file.next = 0;
   file.filled = 0;
-  file.noMoreData = false;
+  file.clean = 0;
+  file.endOfData = false;
   file.skipLineFeed = false;
+  file.rawRead = 0;
+  file.carried = 0;
+  file.blockAt = 0;
+  file.compactedFrom = kNowhere;
+  file.carriedPlace = FilePlace{};
+  file.line = Line{};
+  Data(file)[0] = kCarriageReturn;
 }
 
 std::string_view ReadFileLine() {
   InputFile& file = TheInputFile();
-  if (file.next == file.filled) RefuseUnlessALineIsLeft(file);
-  // Most lines lie wholly in the buffer and hold no line feed before their end.
-  const char* start = file.buffer.get() + file.next;
-  const char* dataEnd = file.buffer.get() + file.filled;
-  const char* lineEnd = FindCarriageReturn(start, dataEnd);
-  if (lineEnd != dataEnd && (lineEnd == start || lineEnd[-1] != kLineFeed)) {
-    EndLineAt(file, lineEnd);
-    return std::string_view(start, static_cast<std::size_t>(lineEnd - start));
+  if (file.descriptor < 0) RefuseWithoutFile("read a line");
+  SkipRestOfLine(file);
+  if (!AtLineStart(file)) Refuse("cannot read " + file.name + ": already at its end");
+  BeginLineHere(file);
+  std::string_view piece = PieceInBuffer(file);
+  if (!file.line.reading) return piece;  // the line lay in the buffer
+  file.longLine.assign(piece);
+  while (!(piece = PieceInBuffer(file)).empty()) file.longLine.append(piece);
+  return file.longLine;
+}
+
+bool FindLine(std::string_view text, std::size_t& position) {
+  InputFile& file = TheInputFile();
+  if (file.descriptor < 0) RefuseWithoutFile("search");
+  SkipRestOfLine(file);
+  if (SearchableInBlocks(text)) return FindLineInBlocks(file, text, position);
+  return FindLineLineByLine(file, text, position);
+}
+
+std::string_view ReadLinePiece() {
+  InputFile& file = TheInputFile();
+  Line& line = file.line;
+  if (!line.reading) return {};
+  switch (line.stage) {
+    case Stage::kHeld:
+      line.stage = line.whole ? Stage::kDone : Stage::kAgain;
+      if (line.whole) line.reading = false;
+      if (!line.held.empty()) return line.held;
+      if (line.whole) return {};
+      [[fallthrough]];
+    case Stage::kAgain:
+      if (line.before > line.held.size()) {
+        const std::string_view piece = PieceReadAgain(file);
+        if (!piece.empty()) return piece;
+      }
+      line.stage = Stage::kInBuffer;
+      file.next = line.first;
+      [[fallthrough]];
+    case Stage::kInBuffer:
+      return PieceInBuffer(file);
+    case Stage::kDone:
+      break;
   }
-  return ReadLineFromAnywhere(file);
+  return {};
 }
 
 bool EndOfFile() {
   InputFile& file = TheInputFile();
-  return file.descriptor < 0 || AtEnd(file);
+  if (file.descriptor < 0) return true;
+  SkipRestOfLine(file);
+  return !AtLineStart(file);
 }
 
 void CloseFile() {
@@ -315,7 +806,10 @@ void CloseFile() {
   file.descriptor = -1;
   file.next = 0;
   file.filled = 0;
-  std::string().swap(file.longLine);  // give back what a very long line took
+  file.line = Line{};
+  // Give back what a very long line took.
+  std::string().swap(file.longLine);
+  file.againBuffer.reset();
 }
 
 }  // namespace vexa

@@ -237,9 +237,8 @@ void DrawDirectly(const Typeface& face, std::string_view text, const FastCall& c
 // character; and for the columns a cell shares with the one before, who drew them
 // last. Within a call a cell is drawn after the cell before it, so a cell that
 // gets an image owns them, and one that does not, after a cell that does, leaves
-// them to that one. `text` holds the call's characters for cells 1..cells, with
-// 16 bytes of room behind them; the last cell gets an image. Returns the first
-// cell that gets one.
+// them to that one. `text` holds the call's characters for cells 1..cells; the
+// last cell gets an image. Returns the first cell that gets one.
 std::size_t RecordCells(HeldRow& row, const Typeface& face, const std::uint8_t* text,
                         std::size_t cells);
 
@@ -264,8 +263,24 @@ std::size_t RecordCellsPlainly(HeldRow& row, const Typeface& face, const std::ui
 }
 
 #if defined(__x86_64__)
+// For the last, short step: the shuffle that moves the `left` characters at the
+// end of the 16 bytes loaded before the text's end to the front, zeros behind.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> MakeTailShuffles() {
+  std::array<std::array<std::uint8_t, 16>, 16> shuffles{};
+  for (std::size_t left = 0; left < 16; ++left) {
+    for (std::size_t k = 0; k < 16; ++k) {
+      shuffles[left][k] = k < left ? static_cast<std::uint8_t>(k + 16 - left) : 0x80;
+    }
+  }
+  return shuffles;
+}
+alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kTailShuffles =
+    MakeTailShuffles();
+
 // Sixteen cells at a time: whether a character has an image is looked up in the
 // typeface's nibble tables with byte shuffles, and the cells are updated by masks.
+// The characters are loaded straight from the text, the last few by a load that
+// ends with the text.
 __attribute__((target("ssse3"))) std::size_t RecordCellsSsse3(HeldRow& row, const Typeface& face,
                                                               const std::uint8_t* text,
                                                               std::size_t cells) {
@@ -277,6 +292,8 @@ __attribute__((target("ssse3"))) std::size_t RecordCellsSsse3(HeldRow& row, cons
   const __m128i zero = _mm_setzero_si128();
   const __m128i own = _mm_set1_epi8(kOwn);
   const __m128i left = _mm_set1_epi8(kLeft);
+  alignas(16) std::array<std::uint8_t, 16> shortText{};
+  if (cells < 16) std::memcpy(shortText.data(), text, cells);
   std::uint8_t* const drawn = row.drawn.data();
   std::uint8_t* const character = row.character.data();
   std::uint8_t* const head = row.head.data();
@@ -284,7 +301,17 @@ __attribute__((target("ssse3"))) std::size_t RecordCellsSsse3(HeldRow& row, cons
   __m128i previous = zero;  // the masks of the 16 cells before
   // Cells i + 1 .. i + 16; the step after the last cell covers the cell past it.
   for (std::size_t i = 0; i <= cells; i += 16) {
-    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    __m128i chars;
+    if (i + 16 <= cells) {
+      chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    } else if (cells >= 16) {
+      const __m128i ending = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + cells - 16));
+      chars = _mm_shuffle_epi8(
+          ending,
+          _mm_load_si128(reinterpret_cast<const __m128i*>(kTailShuffles[cells - i].data())));
+    } else {
+      chars = _mm_load_si128(reinterpret_cast<const __m128i*>(shortText.data()));
+    }
     const __m128i lo = _mm_and_si128(chars, nibble);
     const __m128i hi = _mm_and_si128(_mm_srli_epi16(chars, 4), nibble);
     const __m128i in0 = _mm_and_si128(_mm_shuffle_epi8(low0, lo), _mm_shuffle_epi8(high0, hi));
@@ -327,10 +354,8 @@ std::size_t RecordCells(HeldRow& row, const Typeface& face, const std::uint8_t* 
 // Records what the call does to the held row. `cells` >= 1, and the last of
 // them holds an image.
 void Hold(HeldRow& row, const Typeface& face, std::string_view text, std::size_t cells) {
-  alignas(16) std::array<std::uint8_t, kRowCells> characters;
-  std::memcpy(characters.data(), text.data(), cells);
-  std::memset(characters.data() + cells, 0, 16);
-  const std::size_t first = RecordCells(row, face, characters.data(), cells);
+  const std::size_t first =
+      RecordCells(row, face, reinterpret_cast<const std::uint8_t*>(text.data()), cells);
   row.firstCell = row.firstCell == 0 ? first : std::min(row.firstCell, first);
   row.lastCell = std::max(row.lastCell, cells + 1);
 }
@@ -417,8 +442,28 @@ void SetCharacterImages(const CharacterImages& images) {
   }
 }
 
+// The row held back takes lettering at the same place without the checks of
+// the place: they were made when the row was started (a change of typeface or
+// of screen mode draws the row and ends it).
+bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text, float top, float left,
+               float pitch) {
+  if (!row.holding || static_cast<float>(row.top) != top || static_cast<float>(row.left) != left ||
+      static_cast<float>(row.pitch) != pitch || text.size() > kLongestFastText || ChargesTime()) {
+    return false;
+  }
+  std::size_t last = text.size();
+  while (last > 0 && face.image[static_cast<unsigned char>(text[last - 1])] == kNoImage) --last;
+  if (last == 0) return true;
+  const std::int64_t lastX = row.left + std::int64_t{row.pitch} * static_cast<std::int64_t>(last);
+  if (lastX + face.width > kScreenWidth) return false;
+  if (!face.allWellFormed) return false;
+  Hold(row, face, text, last);
+  return true;
+}
+
 void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
   const Typeface& face = TheTypeface();
+  if (HeldAgain(TheHeldRow(), face, text, top, left, pitch)) return;
   FastCall call;
   if (!TakesTheFastWay(face, text, top, left, pitch, call)) {
     PutPlainly(face, text, top, left, pitch);

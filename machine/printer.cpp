@@ -1,7 +1,9 @@
 // The printer: 80-column lines ended by CR LF, handed one print job at a time to
-// the printer target that is set up (printer.h). Where the bytes go is the target's.
+// the printer target that is set up (printer.h): line by line at first, and a long
+// job in pieces of 64 KiB. Where the bytes go is the target's.
 #include "machine/printer.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,17 +14,48 @@
 namespace vexa {
 namespace {
 
-// Printer lines are sent in writes of about this size at most.
+// The first bytes of a job are handed to the target line by line, as they are
+// printed; after that, a job that goes on is handed over in pieces of this size,
+// and what is left at its end.
 constexpr std::size_t kWritePieceBytes = 64 * 1024;
 constexpr std::size_t kPrinterColumns = 80;
 
 struct Printer {
   std::unique_ptr<PrinterTarget> target;  // none until one is set up
   bool jobRunning = false;
+  std::string pending;         // bytes of the job not yet handed to the target
+  std::size_t column = 0;      // characters on the printer line being laid out
+  std::size_t handedOver = 0;  // bytes of the job handed to the target
 };
 
 Printer& ThePrinter() {
   static Printer printer;
+  return printer;
+}
+
+// Hands the pending bytes to the target; a job the target refuses, or a stop on
+// the way, is let go of.
+void Flush(Printer& printer) {
+  if (printer.pending.empty()) return;
+  try {
+    printer.target->Write(printer.pending);
+  } catch (...) {
+    AbandonPrintJob();
+    throw;
+  }
+  printer.handedOver += printer.pending.size();
+  printer.pending.clear();
+}
+
+Printer& PrinterWithJob() {
+  Printer& printer = ThePrinter();
+  if (!printer.target) Refuse("cannot print: no printer is set up");
+  if (!printer.jobRunning) {
+    printer.target->StartJob();
+    printer.jobRunning = true;
+    printer.handedOver = 0;
+    printer.pending.reserve(kWritePieceBytes + kPrinterColumns + 2);
+  }
   return printer;
 }
 
@@ -37,6 +70,10 @@ void UsePrinterTarget(std::unique_ptr<PrinterTarget> target) {
 void EndPrintJob() {
   Printer& printer = ThePrinter();
   if (!printer.jobRunning) return;
+  // A line sent in pieces and not ended is ended with the job.
+  if (printer.column > 0) printer.pending.append("\r\n");
+  printer.column = 0;
+  Flush(printer);
   try {
     printer.target->EndJob();
   } catch (...) {
@@ -50,34 +87,42 @@ void AbandonPrintJob() noexcept {
   Printer& printer = ThePrinter();
   if (!printer.jobRunning) return;
   printer.jobRunning = false;
+  // What the target has not been handed yet is not handed on.
+  printer.pending.clear();
+  printer.column = 0;
   printer.target->AbandonJob();
 }
 
+// Text wider than the paper continues on further lines: a line is broken before
+// its 81st character, and so on.
+void PrinterLinePiece(std::string_view piece) {
+  Printer& printer = PrinterWithJob();
+  while (!piece.empty()) {
+    if (printer.column == kPrinterColumns) {
+      printer.pending.append("\r\n");
+      printer.column = 0;
+    }
+    const std::size_t take = std::min(piece.size(), kPrinterColumns - printer.column);
+    printer.pending.append(piece.substr(0, take));
+    printer.column += take;
+    piece.remove_prefix(take);
+    if (printer.pending.size() >= kWritePieceBytes) Flush(printer);
+  }
+}
+
+void EndPrinterLine() {
+  Printer& printer = PrinterWithJob();
+  printer.pending.append("\r\n");
+  printer.column = 0;
+  if (printer.handedOver < kWritePieceBytes || printer.pending.size() >= kWritePieceBytes) {
+    Flush(printer);
+  }
+}
+
+// Empty text still feeds one line.
 void PrinterLine(std::string_view text) {
-  Printer& printer = ThePrinter();
-  if (!printer.target) Refuse("cannot print: no printer is set up");
-  if (!printer.jobRunning) {
-    printer.target->StartJob();
-    printer.jobRunning = true;
-  }
-  // Text wider than the paper continues on further lines; empty text still feeds one.
-  // A long text goes out in pieces, so printing it takes no copy of the whole.
-  std::string lines;
-  std::size_t start = 0;
-  try {
-    do {
-      lines.append(text.substr(start, kPrinterColumns)).append("\r\n");
-      start += kPrinterColumns;
-      if (lines.size() >= kWritePieceBytes) {
-        printer.target->Write(lines);
-        lines.clear();
-      }
-    } while (start < text.size());
-    if (!lines.empty()) printer.target->Write(lines);
-  } catch (...) {
-    AbandonPrintJob();  // refused or stopped in the middle of the job
-    throw;
-  }
+  PrinterLinePiece(text);
+  EndPrinterLine();
 }
 
 }  // namespace vexa

@@ -1,6 +1,8 @@
 // Where printer lines go, and where a print job ends. PrinterLine itself is a
 // display service (services.h): it lays the text out in 80-column lines ended by
-// CR LF and hands the bytes to the printer target.
+// CR LF and hands the bytes to the printer target: the first 64 KiB of a job line
+// by line as they are printed, the rest of a long job 64 KiB at a time and what is
+// left when it ends.
 //
 // A print job is the run of printer lines between two waits of the program: it
 // starts with its first line and ends at the next Pause, ReadLine or WaitKeyTrap,
@@ -37,7 +39,8 @@ void UsePrinterTarget(std::unique_ptr<PrinterTarget> target);
 // refused when the target cannot hand it on.
 void EndPrintJob();
 
-// Lets go of the print job that is running, if any, as cut short.
+// Lets go of the print job that is running, if any, as cut short: the bytes not
+// yet handed to the target (at most the last 64 KiB of a long job) are dropped.
 void AbandonPrintJob() noexcept;
 
 }  // namespace vexa

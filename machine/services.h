@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -118,8 +119,23 @@ void OpenInputFile(std::string_view name);
 std::string_view ReadFileLine();
 bool EndOfFile();
 void CloseFile();
+// Searching file 1: skips to the next line that holds `text`, reading lines as
+// ReadFileLine does; false when no further line holds it. `position` gets the
+// 1-based position of its first occurrence: an empty line holds nothing, and
+// the empty text is at position 1 of every other line. The lines in between are
+// never handed out, so searching costs little more than reading the bytes.
+bool FindLine(std::string_view text, std::size_t& position);
+// The line FindLine found, from its start, a piece at a time, so that no line
+// needs to be held whole: each call gives the next bytes of the line, and an
+// empty view once it is complete. A view stays valid until the next call of a
+// file service; FindLine, ReadFileLine and EndOfFile skip what is left of it.
+std::string_view ReadLinePiece();
 
 // The printer (printer.cpp).
 void PrinterLine(std::string_view text);
+// A printer line sent in pieces, for a line too long to hold whole: the pieces
+// of a line, then its end, print what PrinterLine of the pieces joined prints.
+void PrinterLinePiece(std::string_view piece);
+void EndPrinterLine();
 
 }  // namespace vexa

@@ -1,11 +1,14 @@
 #include "tests/files/files_fixture.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <vector>
 
 #include "machine/failure.h"
+#include "machine/input_file.h"
 #include "machine/services.h"
 #include "machine/stop.h"
 #include "tests/support/run_state.h"
@@ -55,6 +58,28 @@ StopLater::StopLater(int signal, std::chrono::milliseconds after)
           RequestStop(signal);
         }
       }) {}
+
+namespace {
+
+ReadWay readWay{};
+int reads = 0;
+
+std::ptrdiff_t ReadTheWaySet(int descriptor, void* buffer, std::size_t size) {
+  if (readWay.interruptEvery > 0 && ++reads % readWay.interruptEvery == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  if (readWay.pieceSize > 0 && size > readWay.pieceSize) size = readWay.pieceSize;
+  return read(descriptor, buffer, size);
+}
+
+}  // namespace
+
+void UseReadWay(const ReadWay& way) {
+  readWay = way;
+  reads = 0;
+  UseInputFileRead(ReadTheWaySet);
+}
 
 std::string RefusalOf(const std::function<void()>& action) {
   try {

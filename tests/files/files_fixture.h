@@ -32,6 +32,21 @@ class FilesTest : public ::testing::Test {
   std::filesystem::path previousDirectory_;
 };
 
+// How the input file is read: in pieces of at most `pieceSize` bytes (0: as
+// read(2) gives them), every `interruptEvery`th read interrupted first (0: none).
+struct ReadWay {
+  const char* what;
+  std::size_t pieceSize;
+  int interruptEvery;
+};
+inline constexpr ReadWay kReadWays[] = {
+    {"as read(2) gives them", 0, 0},   {"a byte at a time", 1, 0},
+    {"2 bytes at a time", 2, 0},       {"3 bytes at a time, every 5th read interrupted", 3, 5},
+    {"4093 bytes at a time", 4093, 0},
+};
+// Until the test ends (the run-state reset puts read(2) back).
+void UseReadWay(const ReadWay& way);
+
 // The message of the Refusal that `action` ends in, or "(no refusal)".
 std::string RefusalOf(const std::function<void()>& action);
 

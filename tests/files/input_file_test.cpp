@@ -18,8 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 
-// The reader's buffer size (input_file.cpp): the cases around it cross a refill.
-constexpr std::size_t kBufferBytes = 64 * 1024;
+// The reader's block (input_file.cpp): the cases around it cross a refill when
+// the file is read as read(2) gives it; read in small pieces, every case does.
+constexpr std::size_t kBufferBytes = 256 * 1024;
 
 struct LineCase {
   std::string what;
@@ -122,16 +123,22 @@ TEST_F(InputFileTest, ReadsTheLinesOfEveryKindOfFile) {
   for (const LineCase& lineCase : LineCases()) {
     SCOPED_TRACE(lineCase.what);
     WriteFile("lum.dat", lineCase.bytes);
-    OpenInputFile("lum.dat");
-    std::vector<std::string> lines;
-    while (!EndOfFile()) {
-      ASSERT_FALSE(EndOfFile()) << "asking twice changes nothing";
-      lines.emplace_back(ReadFileLine());
-      ASSERT_LE(lines.size(), lineCase.lines.size() + 1);
+    for (const ReadWay& way : kReadWays) {
+      // The long cases a byte at a time would take long for nothing new.
+      if (way.pieceSize == 1 && lineCase.bytes.size() > 1000) continue;
+      SCOPED_TRACE(way.what);
+      UseReadWay(way);
+      OpenInputFile("lum.dat");
+      std::vector<std::string> lines;
+      while (!EndOfFile()) {
+        ASSERT_FALSE(EndOfFile()) << "asking twice changes nothing";
+        lines.emplace_back(ReadFileLine());
+        ASSERT_LE(lines.size(), lineCase.lines.size() + 1);
+      }
+      EXPECT_EQ(lines, lineCase.lines) << Shown(lines);
+      EXPECT_EQ(RefusalOf([] { ReadFileLine(); }), "cannot read lum.dat: already at its end");
+      CloseFile();
     }
-    EXPECT_EQ(lines, lineCase.lines) << Shown(lines);
-    EXPECT_EQ(RefusalOf([] { ReadFileLine(); }), "cannot read lum.dat: already at its end");
-    CloseFile();
   }
 }
 

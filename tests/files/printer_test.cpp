@@ -142,19 +142,42 @@ TEST_F(PrinterTest, ContinuesLongTextOnLinesOf80) {
     PrinterLine(printCase.text);
     EndPrintJob();
     EXPECT_EQ(ReadWholeFile("printed"), printCase.printed);
+    // Sent in pieces of any size, the line prints the same.
+    for (const std::size_t pieceSize : {1, 3, 79, 80, 81, 200}) {
+      fs::remove("printed");
+      ConfigurePrinter("printed");
+      for (std::size_t at = 0; at < printCase.text.size(); at += pieceSize) {
+        PrinterLinePiece(std::string_view(printCase.text).substr(at, pieceSize));
+      }
+      EndPrinterLine();
+      EndPrintJob();
+      EXPECT_EQ(ReadWholeFile("printed"), printCase.printed) << "pieces of " << pieceSize;
+    }
   }
 }
 
-TEST_F(PrinterTest, AFileTargetGetsEveryLineAppendedAtOnce) {
+TEST_F(PrinterTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
   WriteFile("printed", "EARLIER\r\n");
   ConfigurePrinter((folder_ / "printed").c_str());
   PrinterLine("FIRST");
   EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\n") << "written before the job ends";
-  PrinterLine("SECOND");
+  EndPrintJob();
+  // A long job reaches the file in pieces while it runs, the rest when it ends.
+  const std::string line(78, 'L');
+  std::string job;
+  for (int i = 0; i < 1000; ++i) {
+    PrinterLine(line);
+    job += line + "\r\n";
+  }
+  const std::string early = ReadWholeFile("printed");
+  const std::string before = "EARLIER\r\nFIRST\r\n";
+  EXPECT_GT(early.size(), before.size() + 64 * 1024) << "the first 64 KiB line by line";
+  EXPECT_LT(early.size(), before.size() + job.size()) << "then 64 KiB at a time";
+  EXPECT_EQ(early, (before + job).substr(0, early.size()));
   EndPrintJob();
   PrinterLine("NEXT JOB");
   EndPrintJob();
-  EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\nSECOND\r\nNEXT JOB\r\n");
+  EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\n" + job + "NEXT JOB\r\n");
 }
 
 TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {

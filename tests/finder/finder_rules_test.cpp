@@ -38,6 +38,9 @@ TEST(SearchRule, FirstOccurrenceDecidesListingAndPrinting) {
     EXPECT_EQ(FirstOccurrence(c.line, c.query), c.position);
     EXPECT_EQ(IsListed(c.line, c.query), c.listed);
     EXPECT_EQ(IsPrinted(c.line, c.query), c.printed);
+    // The same from the position alone, as the search passes decide.
+    EXPECT_EQ(IsListedAt(c.position), c.listed);
+    EXPECT_EQ(IsPrintedAt(c.position), c.printed);
   }
 }
 

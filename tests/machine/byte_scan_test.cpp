@@ -60,5 +60,45 @@ TEST(ByteScan, FindsTheFirstNulOrCtrlZ) {
   }
 }
 
+TEST(ByteScan, FindsTheTextOrTheFirstNulOrCtrlZ) {
+  std::mt19937 generator(13);
+  // Texts whose rarest byte is first, in the middle and last.
+  for (const std::string text : {"Q", "QA", "EQE", "ZZZQQQ", "EE1Q", "-", ", FL"}) {
+    for (int round = 0; round < 400; ++round) {
+      const std::size_t size = generator() % 300;
+      std::string bytes(size + 200, 'E');  // room behind the bytes for the loads
+      for (std::size_t i = 0; i < size; ++i) {
+        const unsigned roll = generator() % 100;
+        bytes[i] = roll < 2    ? '\0'
+                   : roll < 3  ? '\x1a'
+                   : roll < 20 ? text[generator() % text.size()]
+                               : 'E';
+      }
+      for (std::size_t i = 0; i < size && generator() % 4 == 0; i += 1 + generator() % 50) {
+        bytes.replace(i, std::min(text.size(), size - i), text.substr(0, size - i));
+      }
+      const std::size_t from = size > 0 ? generator() % (size / 2 + 1) : 0;
+      // The model: the first NUL or Ctrl-Z, or earlier, an occurrence wholly before it.
+      std::size_t special = from;
+      while (special < size && bytes[special] != 0 && bytes[special] != 26) ++special;
+      const std::size_t occurrence = std::string_view(bytes).substr(0, size).find(text, from);
+      const char* data = bytes.data();
+      const Found found = FindTextOrNulOrEndOfText(
+          data + from, data + size - std::min(size, text.size()), data + size, text);
+      SCOPED_TRACE(text + ", round " + std::to_string(round));
+      if (occurrence != std::string_view::npos && occurrence + text.size() <= special &&
+          size >= text.size()) {
+        ASSERT_EQ(found.at, data + occurrence);
+        EXPECT_FALSE(found.nulOrEndOfText);
+      } else if (special < size) {
+        ASSERT_EQ(found.at, data + special);
+        EXPECT_TRUE(found.nulOrEndOfText);
+      } else {
+        EXPECT_EQ(found.at, nullptr);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vexa

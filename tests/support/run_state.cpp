@@ -21,6 +21,7 @@ void ResetRunState() {
   ResetStopRequests();
   CloseFile();
   UseInputFileRead(nullptr);
+  SetCharacterImages(CharacterImages{});
   UsePrinterTarget(nullptr);
   UseAssetTables({});
   for (int character = 0; character < 256; ++character) {

@@ -1,0 +1,114 @@
+// The input file's search (FindLine, ReadLinePiece) and line reading against the
+// line rules and the first occurrence as stated (tests/support/line_model.h), on
+// any file, read in pieces of any size, with interrupted reads and a read that
+// fails. The input: four bytes of settings, then the file.
+//   byte 0  the text searched for (one of a few, or the file's first bytes)
+//   byte 1  the most bytes a read gives (0: as read(2) gives them)
+//   byte 2  every how manyth read is interrupted (2 to 8; 0 and 1: none)
+//   byte 3  low 4 bits: every how manyth found line is left after its first
+//           piece (0: none); high 4 bits: the read that fails with EIO (0: none)
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine/failure.h"
+#include "machine/input_file.h"
+#include "machine/services.h"
+#include "tests/support/line_model.h"
+
+namespace {
+
+std::size_t pieceSize = 0;
+unsigned interruptEvery = 0;
+unsigned failingRead = 0;
+unsigned reads = 0;
+
+std::ptrdiff_t Read(int descriptor, void* buffer, std::size_t size) {
+  ++reads;
+  if (failingRead != 0 && reads == failingRead) {
+    errno = EIO;
+    return -1;
+  }
+  if (interruptEvery != 0 && reads % interruptEvery == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  if (pieceSize != 0 && size > pieceSize) size = pieceSize;
+  return read(descriptor, buffer, size);
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "line search differs from the line rules: %s\n", what.c_str());
+  std::abort();
+}
+
+const std::filesystem::path& DataFile() {
+  static const std::filesystem::path file = [] {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("vexa-line-search-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    return folder / "lum.dat";
+  }();
+  return file;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data) + 4, size - 4);
+  static const std::string_view kTexts[] = {
+      "X", "XY", "X\r", "\nX", "", std::string_view("\0", 1), "YX", "A\n\r"};
+  const unsigned textChoice = data[0] % 9;
+  const std::string text(textChoice < 8 ? kTexts[textChoice] : bytes.substr(0, data[0] % 5 + 1));
+  pieceSize = data[1];
+  interruptEvery = data[2] % 9 >= 2 ? data[2] % 9 : 0;
+  const unsigned leaveEvery = data[3] & 15;
+  failingRead = data[3] >> 4;
+  reads = 0;
+  {
+    std::ofstream out(DataFile(), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const std::vector<vexa::test::FoundLine> expected = vexa::test::ModelFound(bytes, text);
+  vexa::UseInputFileRead(Read);
+  std::vector<vexa::test::FoundLine> found;
+  try {
+    vexa::OpenInputFile(DataFile().string());
+    std::size_t position = 0;
+    while (vexa::FindLine(text, position)) {
+      std::string line;
+      const bool leave = leaveEvery != 0 && found.size() % leaveEvery == 0;
+      for (std::string_view piece; !(piece = vexa::ReadLinePiece()).empty();) {
+        line.append(piece);
+        if (leave) break;
+      }
+      if (found.size() >= expected.size()) Fail("more lines found than the model has");
+      const vexa::test::FoundLine& want = expected[found.size()];
+      if (position != want.position) Fail("line " + std::to_string(found.size()) + ": position");
+      if (leave ? want.line.compare(0, line.size(), line) != 0 : line != want.line) {
+        Fail("line " + std::to_string(found.size()) + ": its bytes");
+      }
+      found.push_back(want);
+    }
+    if (!vexa::EndOfFile()) Fail("not at the end after the last line");
+    if (found.size() != expected.size()) Fail("fewer lines found than the model has");
+  } catch (const vexa::Refusal& refusal) {
+    const std::string message = refusal.what();
+    if (failingRead == 0 ||
+        message != "cannot read " + DataFile().string() + ": Input/output error") {
+      Fail("refused: " + message);
+    }
+  }
+  vexa::CloseFile();
+  vexa::UseInputFileRead(nullptr);
+  return 0;
+}

@@ -1,0 +1,223 @@
+// FindLine and ReadLinePiece against a plain model of the line rules and of the
+// first occurrence: every file read whole, in pieces of every size and with
+// interrupted reads; lines that cross blocks, lines longer than the buffer (read
+// again from the file, or kept from a pipe), NULs, Ctrl-Z, line feeds and empty
+// lines in any mix, and texts of every kind.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "machine/services.h"
+#include "tests/files/files_fixture.h"
+#include "tests/support/line_model.h"
+
+namespace vexa::test {
+namespace {
+
+using namespace std::string_literals;
+
+using Found = FoundLine;
+
+// Every line FindLine finds, read whole with ReadLinePiece; every `skipEvery`th
+// line is left after its first piece, so the next FindLine skips its rest.
+std::vector<Found> FoundLines(std::string_view text, int skipEvery = 0) {
+  std::vector<Found> found;
+  std::size_t position = 0;
+  int count = 0;
+  while (FindLine(text, position)) {
+    std::string line;
+    for (std::string_view piece; !(piece = ReadLinePiece()).empty();) {
+      line.append(piece);
+      if (skipEvery > 0 && count % skipEvery == 0) break;
+    }
+    // Of a line left after its first piece only the position counts.
+    const bool left = skipEvery > 0 && count % skipEvery == 0;
+    found.push_back({position, left ? "(left)" : line});
+    ++count;
+  }
+  EXPECT_TRUE(EndOfFile());
+  return found;
+}
+
+class LineSearchTest : public FilesTest {
+ protected:
+  // FindLine over `bytes` for `text` gives what the model gives, read every way.
+  void ExpectFoundAsTheModel(const std::string& bytes, const std::string& text,
+                             bool everyWay = true) {
+    WriteFile("lum.dat", bytes);
+    const std::vector<Found> expected = ModelFound(bytes, text);
+    for (const ReadWay& way : kReadWays) {
+      if (!everyWay && way.pieceSize != 0) continue;
+      SCOPED_TRACE(way.what);
+      UseReadWay(way);
+      OpenInputFile("lum.dat");
+      ASSERT_EQ(FoundLines(text), expected);
+      // Lines left after their first piece are skipped to their end.
+      OpenInputFile("lum.dat");
+      const std::vector<Found> found = FoundLines(text, 2);
+      ASSERT_EQ(found.size(), expected.size());
+      for (std::size_t i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].position, expected[i].position);
+        if (i % 2 != 0) {
+          EXPECT_EQ(found[i].line, expected[i].line);
+        }
+      }
+    }
+  }
+};
+
+TEST_F(LineSearchTest, FindsWhatTheLineRulesAndTheFirstOccurrenceSay) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR LF records", "JRCT 201-200 JERSEY CITY, NJ\r\nBRGN 201-201 BERGEN, NJ\r\n"},
+      {"the text at the start, middle and end", "X12\r\n1X2\r\n12X\r\nXX\r\n"},
+      {"empty lines", "\r\n\r\nAX\r\n\r\r\n\r\nXA"},
+      {"LF only: one line", "AX\nBX\nCX\n"},
+      {"a CR after a line feed stays", "A\n\rX\rB\rX\n\r\rX"},
+      {"CR LF chains", "\r\n\r\n\r\nX\r\n\n\r\n\rX\n\r\n"},
+      {"NUL inside the text", "A\0X\0Y1\r\nXY2\r\n\0\0\r\0\nXY\0"s},
+      {"Ctrl-Z ends the file",
+       "AXY\r\nBXY\x1a"
+       "CXY\r\n"},
+      {"no end on the last line", "AX\r\nBX"},
+      {"a line feed and a CR first in the file", "\n\rX\rY\r\n\n\rX"},
+      {"NULs between a line end and a line feed of the next line", "*\0\0\0\r\n\0\0\nX\0"s},
+      {"nothing", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& text :
+         std::vector<std::string>{"X", "XY", "X\r", "\nX", "A\n\r", "", "\0X"s, "1X2", "Z"}) {
+      SCOPED_TRACE("text \"" + text + "\"");
+      ExpectFoundAsTheModel(c.bytes, text);
+    }
+  }
+}
+
+TEST_F(LineSearchTest, RandomFilesOfEveryShape) {
+  std::mt19937 generator(5551234);
+  const std::string alphabet = "XXYYAAB  \r\r\n\n\0"s;
+  for (int file = 0; file < 300; ++file) {
+    std::string bytes;
+    const std::size_t size = generator() % 200;
+    for (std::size_t i = 0; i < size; ++i) {
+      const unsigned roll = generator() % 200;
+      bytes += roll == 0 ? '\x1a' : alphabet[roll % alphabet.size()];
+    }
+    SCOPED_TRACE("file " + std::to_string(file));
+    for (const std::string text : {"X", "XY", "YX A", "X\nX", "\r"}) {
+      ExpectFoundAsTheModel(bytes, text);
+    }
+  }
+}
+
+// Records as the sample has them, with lines longer than the buffer among them:
+// their first occurrence early, late (after the line's start has left the
+// buffer: the line is read again), or not at all.
+std::string LongLinesFile(bool withNuls) {
+  std::string bytes;
+  auto record = [&](std::size_t length, std::size_t hitAt) {
+    std::string line(length, 'r');
+    for (std::size_t i = 7; i < length; i += 13) line[i] = ' ';
+    if (hitAt < length) line.replace(hitAt, 5, "QUERY");
+    if (withNuls) {
+      for (std::size_t i = 3; i < line.size(); i += 997) line.insert(i, 1, '\0');
+    }
+    bytes += line + "\r\n";
+  };
+  record(40, 10);
+  record(700000, 5);       // found early: streamed as it is read
+  record(900000, 850000);  // found late: read again
+  record(300000, 999999);  // not found
+  record(70000, 69990);    // just longer than what is moved along
+  record(65000, 64000);
+  record(30, 2);
+  bytes += std::string(100000, '\0') + "QUERY AFTER NULS";
+  return bytes;
+}
+
+TEST_F(LineSearchTest, LinesLongerThanTheBufferAreReadAgainOrStreamed) {
+  for (const bool withNuls : {false, true}) {
+    SCOPED_TRACE(withNuls ? "with NULs" : "without NULs");
+    const std::string bytes = LongLinesFile(withNuls);
+    ExpectFoundAsTheModel(bytes, "QUERY", /*everyWay=*/false);
+    ExpectFoundAsTheModel(bytes, "Q", /*everyWay=*/false);
+    UseReadWay({"4093 bytes at a time", 4093, 0});
+    OpenInputFile("lum.dat");
+    EXPECT_EQ(FoundLines("QUERY"), ModelFound(bytes, "QUERY"));
+  }
+}
+
+TEST_F(LineSearchTest, FindsATextThatRunsAcrossTwoReadsOfALongLine) {
+  // Each line is longer than what is moved along from block to block; its one
+  // occurrence of the text begins 1 to 4 bytes before the end of a read.
+  constexpr std::size_t kRead = 4093;
+  const std::string text = "QUERY";
+  std::string bytes;
+  for (std::size_t j = 1; j <= 4; ++j) {
+    const std::size_t start = bytes.size();
+    const std::size_t boundary = (start + 66000 + kRead) / kRead * kRead;
+    std::string line(70000, 'r');
+    line.replace(boundary - j - start, text.size(), text);
+    bytes += line + "\r\n";
+  }
+  WriteFile("lum.dat", bytes);
+  UseReadWay({"4093 bytes at a time", kRead, 0});
+  OpenInputFile("lum.dat");
+  const std::vector<Found> expected = ModelFound(bytes, text);
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(FoundLines(text), expected);
+}
+
+TEST_F(LineSearchTest, AFileThatCannotBeReadTwiceKeepsALongLine) {
+  const std::string bytes = LongLinesFile(true);
+  ASSERT_EQ(mkfifo("lum.dat", 0600), 0);
+  std::thread writer([&] {
+    const int descriptor = open("lum.dat", O_WRONLY);
+    for (std::size_t at = 0; at < bytes.size();) {
+      const ssize_t written = write(descriptor, bytes.data() + at, bytes.size() - at);
+      if (written <= 0) break;
+      at += static_cast<std::size_t>(written);
+    }
+    close(descriptor);
+  });
+  OpenInputFile("lum.dat");
+  const std::vector<Found> found = FoundLines("QUERY");
+  writer.join();
+  EXPECT_EQ(found, ModelFound(bytes, "QUERY"));
+}
+
+TEST_F(LineSearchTest, ReadFileLineAndFindLineTakeTurns) {
+  WriteFile("lum.dat", "A1\r\nB2 X\r\nC3\r\nD4 X\r\nE5\r\n");
+  OpenInputFile("lum.dat");
+  EXPECT_EQ(ReadFileLine(), "A1");
+  std::size_t position = 0;
+  ASSERT_TRUE(FindLine("X", position));
+  EXPECT_EQ(position, 4u);
+  EXPECT_EQ(ReadFileLine(), "C3") << "the rest of the found line is skipped";
+  ASSERT_TRUE(FindLine("X", position));
+  EXPECT_EQ(ReadLinePiece(), "D4 X");
+  EXPECT_EQ(ReadLinePiece(), "");
+  EXPECT_FALSE(EndOfFile());
+  EXPECT_FALSE(FindLine("X", position));
+  EXPECT_TRUE(EndOfFile());
+  EXPECT_EQ(ReadLinePiece(), "") << "nothing found, nothing to read";
+}
+
+TEST_F(LineSearchTest, RefusesWithoutAFileAndAFailedRead) {
+  std::size_t position = 0;
+  EXPECT_EQ(RefusalOf([&] { FindLine("X", position); }), "cannot search: no input file is open");
+  OpenInputFile("/proc/self/mem");
+  EXPECT_EQ(RefusalOf([&] { FindLine("X", position); }),
+            "cannot read /proc/self/mem: Input/output error");
+}
+
+}  // namespace
+}  // namespace vexa::test

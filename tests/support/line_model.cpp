@@ -1,0 +1,45 @@
+#include "tests/support/line_model.h"
+
+namespace vexa::test {
+
+std::vector<std::string> ModelLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\x1a'));
+  std::vector<std::string> lines;
+  std::string line;
+  bool inLine = false;
+  bool skipLineFeed = false;
+  for (const char c : bytes) {
+    if (c == '\0') continue;
+    if (skipLineFeed) {
+      skipLineFeed = false;
+      if (c == '\n') continue;
+    }
+    if (c == '\r' && !(inLine && line.back() == '\n')) {
+      lines.push_back(line);
+      line.clear();
+      inLine = false;
+      skipLineFeed = true;
+      continue;
+    }
+    line += c;
+    inLine = true;
+  }
+  if (inLine) lines.push_back(line);
+  return lines;
+}
+
+std::size_t ModelPosition(std::string_view line, std::string_view text) {
+  if (line.empty()) return 0;
+  const std::size_t found = line.find(text);
+  return found == std::string_view::npos ? 0 : found + 1;
+}
+
+std::vector<FoundLine> ModelFound(std::string_view bytes, std::string_view text) {
+  std::vector<FoundLine> found;
+  for (const std::string& line : ModelLines(bytes)) {
+    if (const std::size_t position = ModelPosition(line, text)) found.push_back({position, line});
+  }
+  return found;
+}
+
+}  // namespace vexa::test
