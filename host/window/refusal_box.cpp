@@ -1,20 +1,81 @@
 #include "host/window/refusal_box.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
+#include "host/stop_signals.h"
 #include "host/window/sdl.h"
+#include "host/window/x11_watch.h"
+#include "machine/stop.h"
 
 namespace vexa {
+namespace {
+
+// SDL shows its box from a child process it forks, which has this one's signal
+// handlers (a stop signal only records a stop there): it is killed outright.
+void KillChildren() {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child = 0; children >> child;) kill(child, SIGKILL);
+  }
+}
+
+// While the box waits to be dismissed, a stop signal still ends the process: the
+// run is over and put back, only the box is left, and SDL's box cannot be cut short.
+class EndBySignalMeanwhile {
+ public:
+  EndBySignalMeanwhile() : boxClosed_(eventfd(0, EFD_CLOEXEC)) {
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, stop);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);  // for the watcher only
+    watcher_ = std::thread([this] {
+      pollfd wakers[] = {{.fd = StopSignalDescriptor(), .events = POLLIN, .revents = 0},
+                         {.fd = boxClosed_, .events = POLLIN, .revents = 0}};
+      while (StopSignal() == 0 && (wakers[1].revents & POLLIN) == 0) poll(wakers, 2, -1);
+      if ((wakers[1].revents & POLLIN) != 0) return;
+      KillChildren();
+      EndBySignal(StopSignal());
+    });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+  ~EndBySignalMeanwhile() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(boxClosed_, &one, sizeof one);
+    watcher_.join();
+    close(boxClosed_);
+  }
+  EndBySignalMeanwhile(const EndBySignalMeanwhile&) = delete;
+  EndBySignalMeanwhile& operator=(const EndBySignalMeanwhile&) = delete;
+
+ private:
+  const int boxClosed_;
+  std::thread watcher_;
+};
+
+}  // namespace
 
 void ShowRefusalBoxUnlessTerminal(const std::string& programName, const std::string& message) {
   if (isatty(STDERR_FILENO) == 1) return;
+  // A display that went away shows no box; nor does a run being stopped.
+  if (LostDisplay() || StopSignal() != 0) return;
   // Without a display SDL would go looking for one, and a desktop's dialog
   // helper too: neither can show anything.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
   if (std::string why; !sdl::Load(why)) return;
   const std::string text = programName + " stopped: " + message;
+  const EndBySignalMeanwhile stoppable;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, programName.c_str(), text.c_str(), nullptr);
 }
 

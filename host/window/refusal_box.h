@@ -7,8 +7,9 @@
 namespace vexa {
 
 // When standard error is not a terminal and a display is there, shows `message`
-// in a message box titled after the program and waits until it is dismissed.
-// Does nothing where SDL or the display cannot be had.
+// in a message box titled after the program and waits until it is dismissed; a
+// stop signal meanwhile ends the process by that signal. Does nothing where SDL
+// or the display cannot be had, where the display was lost, or once a stop signal came.
 void ShowRefusalBoxUnlessTerminal(const std::string& programName, const std::string& message);
 
 }  // namespace vexa

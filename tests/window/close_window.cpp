@@ -7,18 +7,25 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
+// The window's name, as a plain or a UTF-8 string; empty for none.
+std::string NameOf(Display* display, Window window) {
+  XTextProperty property{};
+  if (XGetWMName(display, window, &property) == 0 || property.value == nullptr) return {};
+  std::string name;
+  if (property.format == 8) {
+    name.assign(reinterpret_cast<const char*>(property.value), property.nitems);
+  }
+  XFree(property.value);
+  return name;
+}
+
 // The first window below `window` (itself included) named `name`, or 0.
 Window Named(Display* display, Window window, const char* name) {
-  char* windowName = nullptr;
-  if (XFetchName(display, window, &windowName) != 0 && windowName != nullptr) {
-    const bool same = std::strcmp(windowName, name) == 0;
-    XFree(windowName);
-    if (same) return window;
-  }
+  if (NameOf(display, window) == name) return window;
   Window root = 0;
   Window parent = 0;
   Window* children = nullptr;

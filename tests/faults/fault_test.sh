@@ -1,0 +1,319 @@
+#!/usr/bin/env bash
+# The ways a run of vexwin can get stuck, each ended in every way a person or the
+# system ends a program: the table below, one row per case. Each row starts vexwin
+# (headless with a key script, or in a window under Xvfb with keys typed as real X
+# events), brings it into its state, ends it, and checks the exit status, the one
+# line on standard error (or none), what standard output kept, what the printer
+# got, and that no process it started is left. How long the end took after it was
+# asked for is printed for each row and, worst case, for each way of ending.
+#
+# States:
+#   wait       at the main screen, waiting for the query to be typed (window only)
+#   loading    drawing the loading screen at the authentic speed, text showing
+#   listing    searching a FIFO that an endless stream of matching lines comes
+#              through: match after match drawn at max speed, never paced
+#   paced      the same at the authentic speed, each match paced
+#   endless    searching /dev/zero (an endless file of NUL bytes): nothing drawn
+#   fifo       lum.dat a FIFO nobody writes to
+#   stall      printing to a program that took 1000 bytes and reads no more
+#   linger     the print job done, waiting for a program that never ends
+#   sleep      printing to |sleep 1000 (headless only)
+#   box        lum.dat missing: the refusal shown in a message box (standard error
+#              is no terminal) that waits to be dismissed (window only)
+# Endings: close (the window closed as a window manager does), INT, TERM, HUP,
+# destroy (the window destroyed from outside, xdotool windowclose), xserver (the X
+# server ends).
+#
+# Usage: fault_test.sh headless|window VEXWIN CLOSE_WINDOW [STATE...]
+#   (all the backend's states when none are named; CLOSE_WINDOW may be "-" headless)
+set -uo pipefail
+
+backend=$1
+vexwin=$2
+close_window=$3
+shift 3
+only_states="$*"
+here=$(cd "$(dirname "$0")" && pwd)
+stub=$here/printer_stub.sh
+
+if [ "$backend" = window ] && ! command -v Xvfb >/dev/null; then
+  echo "Xvfb is not installed: skipped"
+  exit 77
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local i pid
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    pid=${pids[i]}
+    kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail_row() {
+  echo "FAIL: $row: $*"
+  echo "--- standard error"; cat "$run/err"
+  failures=$((failures + 1))
+}
+
+# Sample data for the print states: 3000 lines that a search for BOSTON lists and
+# the print pass prints (the query is not at their first character), about 120 KB:
+# more than a pipe holds.
+for ((i = 0; i < 3000; i++)); do
+  printf '%04d BOSTON, MA 617-555-01%02d EXCHANGE\r\n' "$i" $((i % 100))
+done >"$work/print.dat"
+
+start_xvfb() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  pids+=("$xvfb_pid")
+  for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
+}
+
+# X's own libraries leak a little, which LeakSanitizer would turn into a failure.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset SDL_VIDEODRIVER VEXA_SPEED VEXA_KEYS VEXA_SNAPSHOTS VEXA_PRINTER VEXA_RECORD
+[ "$backend" = window ] && start_xvfb
+
+# Waits until the program has `$1` open (a path its descriptors lead to).
+wait_for_open() {
+  local fd
+  for _ in $(seq 200); do
+    for fd in /proc/"$pid"/fd/*; do
+      [ "$(readlink "$fd" 2>/dev/null)" = "$1" ] && return 0
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+wait_for_file() {
+  for _ in $(seq 200); do
+    [ -e "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# Types keys into the window: "text:WORD" types WORD, anything else is a key.
+type_keys() {
+  local key
+  for key in "$@"; do
+    case $key in
+      text:*) xdotool type --delay 20 "${key#text:}" </dev/null ;;
+      *) xdotool key "$key" </dev/null ;;
+    esac
+  done
+}
+
+# Starts vexwin in the row's folder with the settings of its state, and brings it
+# there. Sets pid; false when the state was not reached.
+enter_state() {
+  local keys="" speed=max printer="" data=print
+  case $state in
+    listing | paced) data=stream ;;
+    endless) data=zero ;;
+    fifo) data=fifo ;;
+    stall | linger) data=print; printer="|$stub $state $run" ;;
+    sleep) data=print; printer="|sleep 1000" ;;
+    box) data=none ;;
+  esac
+  [ "$state" = loading ] || [ "$state" = paced ] && speed=authentic
+  case $data in
+    stream)
+      mkfifo "$run/lum.dat"
+      (yes "$(printf 'BOSTON, MA 617-555-0100\r')" >"$run/lum.dat" 2>/dev/null) &
+      pids+=($!)
+      ;;
+    zero) ln -s /dev/zero "$run/lum.dat" ;;
+    fifo) mkfifo "$run/lum.dat" ;;
+    print) cp "$work/print.dat" "$run/lum.dat" ;;
+  esac
+  local query=BOSTON
+  if [ "$backend" = headless ]; then
+    keys="{wait}{wait}$query{Enter}"
+    case $state in stall | linger | sleep) keys+="{wait}{wait}{Enter}" ;; esac
+  fi
+  (
+    cd "$run" &&
+      exec env --default-signal=INT VEXA_VIDEO="$backend" VEXA_SPEED="$speed" VEXA_KEYS="$keys" \
+        ${printer:+VEXA_PRINTER="$printer"} "$vexwin" /NOINTRO >"$run/out" 2>"$run/err"
+  ) &
+  pid=$!
+  pids+=("$pid")
+  if [ "$backend" = window ]; then
+    wid=$(timeout 20 xdotool search --sync --name '^vexwin$' </dev/null | head -n 1)
+    [ -n "$wid" ] || return 1
+    timeout 10 xdotool windowfocus --sync "$wid" </dev/null || return 1
+    case $state in
+      wait) type_keys F1; sleep 0.5 ;;
+      loading) sleep 0.5 ;;
+      *) type_keys "text:$query" Return ;;
+    esac
+  fi
+  case $state in
+    listing | paced) wait_for_open "$run/lum.dat" && sleep 0.3 ;;
+    endless) wait_for_open /dev/zero && sleep 0.3 ;;
+    fifo) wait_for_open "$run/lum.dat" && sleep 0.3 ;;
+    box)
+      for _ in $(seq 200); do
+        [ -s "$run/err" ] && break
+        sleep 0.05
+      done
+      sleep 0.5
+      ;;
+    stall | linger | sleep)
+      # After the search and its notice, Enter on Print: pressed until printing starts.
+      local marker=$run/pid
+      [ "$state" = linger ] && marker=$run/done
+      for _ in $(seq 40); do
+        [ -e "$marker" ] && break
+        [ "$backend" = window ] && type_keys Return
+        [ "$state" = sleep ] && pgrep -P "$pid" -x sleep >/dev/null && break
+        sleep 0.5
+      done
+      if [ "$state" = sleep ]; then
+        pgrep -P "$pid" -x sleep >"$run/pid" || return 1
+      fi
+      wait_for_file "$marker" || return 1
+      [ "$state" = stall ] && { wait_for_file "$run/job" && sleep 0.5; }
+      ;;
+  esac
+  kill -0 "$pid" 2>/dev/null
+}
+
+# Whether a process of the process group $1 is still running (not merely waiting
+# to be reaped by whoever inherited it).
+group_running() {
+  ps -e -o pgid=,stat= | awk -v group="$1" '$1 == group && $2 !~ /^Z/ { found = 1 } END { exit !found }'
+}
+
+process_running() {
+  ps -o stat= -p "$1" | grep -q '^[^Z]'
+}
+
+declare -A worst
+run_row() {
+  row="$backend $state $ending"
+  run=$work/$backend-$state-$ending
+  mkdir -p "$run"
+  if ! enter_state; then
+    fail_row "the state was not reached"
+    kill -KILL "$pid" 2>/dev/null
+    return
+  fi
+  # The processes it started, and their process groups: none may be left after.
+  # (Groups of their own only: one that shares vexwin's is the test's too.)
+  local children groups own
+  own=$(ps -o pgid= -p "$pid" | tr -d ' ')
+  children=$(pgrep -P "$pid" | paste -sd ' ')
+  groups=$(for child in $children; do ps -o pgid= -p "$child" | tr -d ' '; done | sort -u |
+    grep -vx "$own" | paste -sd ' ')
+  local sent ended status
+  sent=$(date +%s%N)
+  case $ending in
+    close) "$close_window" vexwin ;;
+    destroy) xdotool windowclose "$wid" </dev/null ;;
+    xserver) kill "$xvfb_pid" ;;
+    *) kill -"$ending" "$pid" ;;
+  esac
+  # Ended within 5 s, or stuck: a watchdog kills what is still running then.
+  (sleep 5 && kill -KILL "$pid" 2>/dev/null && touch "$run/stuck") &
+  local watchdog=$!
+  wait "$pid" 2>/dev/null
+  status=$?
+  ended=$(date +%s%N)
+  kill "$watchdog" 2>/dev/null
+  wait "$watchdog" 2>/dev/null
+  if [ -e "$run/stuck" ]; then
+    fail_row "still running 5 s after $ending"
+    return
+  fi
+  local ms=$(((ended - sent) / 1000000))
+
+  local want_status=0 want_err=""
+  if [ "$state" = box ]; then
+    want_status=1  # the run failed; a signal ends the process as the box waits
+    want_err="vexwin: cannot open lum.dat: No such file or directory"
+  fi
+  case $ending in
+    INT) want_status=130 ;;
+    TERM) want_status=143 ;;
+    HUP) want_status=129 ;;
+    destroy) want_status=1; want_err="vexwin: lost the display: X error BadWindow (invalid Window parameter)" ;;
+    xserver) want_status=1; want_err="vexwin: lost the display: the connection to X server $DISPLAY was broken" ;;
+  esac
+  [ "$status" = "$want_status" ] || fail_row "exit status $status, not $want_status"
+  [ "$(cat "$run/err")" = "$want_err" ] || fail_row "standard error is not '$want_err'"
+  # Only a text screen left showing stays on standard output.
+  if [ "$state" = loading ]; then
+    grep -q 'VexaWin' "$run/out" || fail_row "the loading screen showing is not on standard output"
+  else
+    [ ! -s "$run/out" ] || fail_row "standard output holds a stale screen: $(head -n 1 "$run/out")"
+  fi
+  # A job cut short is never handed on; a job that was whole is.
+  local printed="-"
+  case $state in
+    stall)
+      [ ! -e "$run/done" ] || fail_row "the printer handed a cut job on as complete"
+      printed="$(wc -c <"$run/job") bytes, not handed on"
+      ;;
+    linger)
+      [ -e "$run/done" ] || fail_row "the whole job was not handed on"
+      printed="$(wc -c <"$run/done") bytes, handed on"
+      ;;
+    sleep) printed="nothing read" ;;
+  esac
+  local child group
+  for child in $children; do
+    for _ in $(seq 100); do
+      process_running "$child" || break
+      sleep 0.01
+    done
+    process_running "$child" && fail_row "a process it started is left ($child)"
+  done
+  for group in $groups $([ -s "$run/pid" ] && cat "$run/pid"); do
+    for _ in $(seq 100); do
+      group_running "$group" || break
+      sleep 0.01
+    done
+    group_running "$group" && fail_row "a process it started is left (process group $group)"
+  done
+  printf '%-8s %-8s %-7s  status %3s  %5d ms  printer: %s\n' "$backend" "$state" "$ending" \
+    "$status" "$ms" "$printed"
+  local key="$backend $ending"
+  if [ -z "${worst[$key]:-}" ] || [ "$ms" -gt "${worst[$key]}" ]; then worst[$key]=$ms; fi
+  [ "$ending" = xserver ] && start_xvfb
+}
+
+if [ "$backend" = window ]; then
+  states="wait loading listing paced endless fifo stall linger box"
+  endings="close INT TERM HUP"
+else
+  states="listing endless fifo stall linger sleep"
+  endings="INT TERM HUP"
+fi
+states=${only_states:-$states}
+for state in $states; do
+  for ending in $endings; do run_row; done
+  # The display lost at a wait and while the program reads without waiting.
+  if [ "$backend" = window ] && { [ "$state" = wait ] || [ "$state" = endless ]; }; then
+    for ending in destroy xserver; do run_row; done
+  fi
+done
+
+echo "worst time from the ending asked for to the process gone:"
+for key in "${!worst[@]}"; do echo "  $key: ${worst[$key]} ms"; done | sort
+[ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
+echo "every case ended as it should"

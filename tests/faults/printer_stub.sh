@@ -1,0 +1,20 @@
+#!/bin/sh
+# A print program for the fault tests, in one of three ways of getting stuck. It
+# leaves its process id in FOLDER/pid and what it received in FOLDER/job; a job it
+# got whole, to the end of its input, it hands on as a spooler would: job becomes
+# done.
+#   stall   takes the first 1000 bytes, then reads no more and never ends
+#   linger  takes the whole job and hands it on, then never ends
+# Usage: printer_stub.sh MODE FOLDER
+mode=$1
+folder=$2
+echo $$ >"$folder/pid"
+case $mode in
+  stall)
+    head -c 1000 >"$folder/job"
+    ;;
+  linger)
+    cat >"$folder/job" && mv "$folder/job" "$folder/done"
+    ;;
+esac
+exec sleep 1000
