@@ -76,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
              std::to_string(vexa::finder::FirstOccurrence(line, query)) + ", not " +
              std::to_string(want));
   }
-  if (vexa::finder::IsListed(line, query) != (want >= 1)) Disagree(shown + ": listed");
-  if (vexa::finder::IsPrinted(line, query) != (want >= 2)) Disagree(shown + ": printed");
+  if (vexa::finder::IsListed(line, query) != (want >= 1) ||
+      vexa::finder::IsListedAt(want) != (want >= 1)) {
+    Disagree(shown + ": listed");
+  }
+  if (vexa::finder::IsPrinted(line, query) != (want >= 2) ||
+      vexa::finder::IsPrintedAt(want) != (want >= 2)) {
+    Disagree(shown + ": printed");
+  }
 
   if (vexa::finder::ReadInputItem(line) != ModelItem(line)) {
     Disagree("line \"" + Shown(line) + "\": item \"" +
