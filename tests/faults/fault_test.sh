@@ -29,8 +29,9 @@
 set -uo pipefail
 
 backend=$1
-vexwin=$2
+vexwin=$(realpath "$2")
 close_window=$3
+[ "$close_window" = - ] || close_window=$(realpath "$close_window")
 shift 3
 only_states="$*"
 here=$(cd "$(dirname "$0")" && pwd)
