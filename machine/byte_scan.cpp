@@ -16,21 +16,30 @@ namespace {
 constexpr char kEndOfText = 26;  // Ctrl-Z
 
 // How common a byte is in records of upper-case text, digits and punctuation:
-// the search looks for the text's rarest byte first.
-int Commonness(unsigned char c) {
-  if (c == ' ') return 100;
-  if (c >= '0' && c <= '9') return 60;
+// the search looks for the text's rarest bytes first.
+constexpr std::array<std::uint8_t, 256> MakeCommonness() {
+  std::array<std::uint8_t, 256> commonness{};
   constexpr std::string_view kLettersByUse = "ETAOINSRHLDCUMFPGWYBVKXJQZ";
-  if (c >= 'A' && c <= 'Z') return 50 - static_cast<int>(kLettersByUse.find(static_cast<char>(c)));
-  if (c == ',' || c == '-' || c == '.') return 40;
-  return 0;
+  for (std::size_t i = 0; i < kLettersByUse.size(); ++i) {
+    commonness[static_cast<unsigned char>(kLettersByUse[i])] = static_cast<std::uint8_t>(50 - i);
+  }
+  for (char c = '0'; c <= '9'; ++c) commonness[static_cast<unsigned char>(c)] = 60;
+  for (const char c : {',', '-', '.'}) commonness[static_cast<unsigned char>(c)] = 40;
+  commonness[' '] = 100;
+  return commonness;
+}
+constexpr std::array<std::uint8_t, 256> kCommonness = MakeCommonness();
+
+int Commonness(unsigned char c) {
+  return kCommonness[c];
 }
 
-std::size_t RarestByte(std::string_view text) {
-  std::size_t rarest = 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (Commonness(static_cast<unsigned char>(text[i])) <
-        Commonness(static_cast<unsigned char>(text[rarest]))) {
+// The position of the text's rarest byte, leaving out `other`.
+std::size_t RarestByte(std::string_view text, std::size_t other = SIZE_MAX) {
+  std::size_t rarest = other == 0 ? 1 : 0;
+  for (std::size_t i = rarest + 1; i < text.size(); ++i) {
+    if (i != other && Commonness(static_cast<unsigned char>(text[i])) <
+                          Commonness(static_cast<unsigned char>(text[rarest]))) {
       rarest = i;
     }
   }
@@ -192,12 +201,17 @@ const char* FindTextWithSse2(const char* from, const char* last, std::string_vie
   return nullptr;
 }
 
-// Candidates are the positions of the text's rarest byte (offset `key` into it),
-// found from the same loads as the NULs and Ctrl-Zs, 64 positions a step; each is
-// then compared whole.
+// Candidates are the positions of the text's rarest byte (offset `key` into it)
+// where its next rarest byte (offset `second`) is in its place too, found from the
+// same loads as the NULs and Ctrl-Zs, 64 positions a step; each is then compared
+// whole. A text of one byte has no second: `second` is `key`.
 __attribute__((target("avx2"))) Found FindTextOrNulOrEndOfTextWithAvx2(
-    const char* from, const char* last, const char* end, std::string_view text, std::size_t key) {
+    const char* from, const char* last, const char* end, std::string_view text, std::size_t key,
+    std::size_t second) {
   const __m256i rare = _mm256_set1_epi8(text[key]);
+  const __m256i next = _mm256_set1_epi8(text[second]);
+  const std::ptrdiff_t apart =
+      static_cast<std::ptrdiff_t>(second) - static_cast<std::ptrdiff_t>(key);
   const __m256i nul = _mm256_setzero_si256();
   const __m256i eot = _mm256_set1_epi8(kEndOfText);
   // Positions are those of the key byte; an occurrence begins `key` before it.
@@ -205,11 +219,13 @@ __attribute__((target("avx2"))) Found FindTextOrNulOrEndOfTextWithAvx2(
   for (from += key; from < end; from += 64) {
     const __m256i a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
     const __m256i a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + apart));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + apart + 32));
     const __m256i hits0 =
-        _mm256_or_si256(_mm256_cmpeq_epi8(a0, rare),
+        _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a0, rare), _mm256_cmpeq_epi8(b0, next)),
                         _mm256_or_si256(_mm256_cmpeq_epi8(a0, nul), _mm256_cmpeq_epi8(a0, eot)));
     const __m256i hits1 =
-        _mm256_or_si256(_mm256_cmpeq_epi8(a1, rare),
+        _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a1, rare), _mm256_cmpeq_epi8(b1, next)),
                         _mm256_or_si256(_mm256_cmpeq_epi8(a1, nul), _mm256_cmpeq_epi8(a1, eot)));
     const __m256i any = _mm256_or_si256(hits0, hits1);
     if (_mm256_testz_si256(any, any)) continue;
@@ -278,7 +294,11 @@ const char* FindText(const char* from, const char* last, std::string_view text) 
 Found FindTextOrNulOrEndOfText(const char* from, const char* last, const char* end,
                                std::string_view text) {
 #if defined(__x86_64__)
-  if (HasAvx2()) return FindTextOrNulOrEndOfTextWithAvx2(from, last, end, text, RarestByte(text));
+  if (HasAvx2()) {
+    const std::size_t key = RarestByte(text);
+    const std::size_t second = text.size() > 1 ? RarestByte(text, key) : key;
+    return FindTextOrNulOrEndOfTextWithAvx2(from, last, end, text, key, second);
+  }
 #endif
   // Two passes: an occurrence that would run over a NUL or Ctrl-Z holds it, and
   // the text holds neither, so none begins at or after the first of them less

@@ -1,6 +1,6 @@
-// The search loop without the screen: reads a data file with the input file
-// service and counts the lines that contain the query, as the finder's search
-// pass does, so that the reading can be timed against `grep -F -c`.
+// The search without the screen: FindLine over a data file, counting the lines
+// that hold the query and reading the first piece of each as the listing does, so
+// that the reader can be timed and profiled apart from the finder.
 //
 //   line_scan FILE QUERY
 //
@@ -21,17 +21,19 @@ int main(int argc, char** argv) {
   try {
     const auto start = std::chrono::steady_clock::now();
     long long matches = 0;
+    std::size_t bytes = 0;
     vexa::OpenInputFile(argv[1]);
-    while (!vexa::EndOfFile()) {
-      const std::string_view line = vexa::ReadFileLine();
-      if (!line.empty() && line.find(query) != std::string_view::npos) ++matches;
+    std::size_t position = 0;
+    while (vexa::FindLine(query, position)) {
+      ++matches;
+      bytes += vexa::ReadLinePiece().size();
     }
     vexa::CloseFile();
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("%lld\n%.3f\n", matches, seconds.count());
+    return bytes > 0 || matches == 0 ? 0 : 1;
   } catch (const std::exception& failure) {
     std::fprintf(stderr, "line_scan: %s\n", failure.what());
     return 1;
   }
-  return 0;
 }
