@@ -17,6 +17,28 @@
 #include "machine/services.h"
 
 namespace vexa {
+
+// What a picture is written with: the filtered rows, the compressed stream, the
+// file's bytes, and the compressor, reset for each picture (the stream is the one
+// compress2 at Z_BEST_SPEED makes).
+struct PngWriter::Buffers {
+  std::vector<std::uint8_t> filtered;
+  std::vector<std::uint8_t> compressed;
+  std::vector<std::uint8_t> png;
+  // The last picture written and its size: the same picture again (a screen that
+  // has not changed since the last snapshot) is not compressed again.
+  std::vector<std::uint8_t> lastPixels;
+  int lastWidth = 0;
+  int lastHeight = 0;
+  int lastChannels = 0;
+  z_stream stream{};
+  bool streamReady = false;
+
+  ~Buffers() {
+    if (streamReady) deflateEnd(&stream);
+  }
+};
+
 namespace {
 
 void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
@@ -24,51 +46,60 @@ void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
     out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type,
-                 const std::vector<std::uint8_t>& data) {
-  AppendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::uint8_t* data,
+                 std::size_t size) {
+  AppendBigEndian(out, static_cast<std::uint32_t>(size));
   const std::size_t typeAt = out.size();
   out.insert(out.end(), type.begin(), type.end());
-  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), data, data + size);
   const uLong crc = crc32(0, out.data() + typeAt, static_cast<uInt>(out.size() - typeAt));
   AppendBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-std::vector<std::uint8_t> CompressedRows(int width, int height, int channels,
-                                         const std::vector<std::uint8_t>& pixels) {
+// The rows, each after its filter byte (type 0), compressed into `buffers.compressed`.
+void CompressRows(PngWriter::Buffers& buffers, int width, int height, int channels,
+                  const std::vector<std::uint8_t>& pixels) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
-  std::vector<std::uint8_t> filtered;
-  filtered.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
+  std::vector<std::uint8_t>& filtered = buffers.filtered;
+  filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
+  std::uint8_t* at = filtered.data();
   for (int y = 0; y < height; ++y) {
-    filtered.push_back(0);
-    const auto row =
-        pixels.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rowBytes);
-    filtered.insert(filtered.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+    *at++ = 0;
+    std::memcpy(at, pixels.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
+    at += rowBytes;
   }
-  uLongf size = compressBound(static_cast<uLong>(filtered.size()));
-  std::vector<std::uint8_t> compressed(size);
+  z_stream& stream = buffers.stream;
   // Screens are a few flat colours: the fastest level already packs them tightly.
-  if (compress2(compressed.data(), &size, filtered.data(), static_cast<uLong>(filtered.size()),
-                Z_BEST_SPEED) != Z_OK) {
-    Refuse("cannot compress a PNG picture");
-  }
-  compressed.resize(size);
-  return compressed;
+  const int ready =
+      buffers.streamReady ? deflateReset(&stream) : deflateInit(&stream, Z_BEST_SPEED);
+  if (ready != Z_OK) Refuse("cannot compress a PNG picture");
+  buffers.streamReady = true;
+  const uLong bound = deflateBound(&stream, static_cast<uLong>(filtered.size()));
+  if (buffers.compressed.size() < bound) buffers.compressed.resize(bound);
+  stream.next_in = filtered.data();
+  stream.avail_in = static_cast<uInt>(filtered.size());
+  stream.next_out = buffers.compressed.data();
+  stream.avail_out = static_cast<uInt>(buffers.compressed.size());
+  if (deflate(&stream, Z_FINISH) != Z_STREAM_END) Refuse("cannot compress a PNG picture");
 }
 
+void MakePng(PngWriter::Buffers& buffers, int width, int height, int channels,
+             const std::vector<std::uint8_t>& pixels);
+
 // Colour type 2 (RGB) or 6 (RGB with alpha), 8 bits each.
-void WritePngFile(const std::filesystem::path& file, int width, int height, int channels,
-                  const std::vector<std::uint8_t>& pixels) {
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<std::uint8_t> header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(height));
-  const std::uint8_t colorType = channels == 4 ? 6 : 2;
-  header.insert(header.end(),
-                {8, colorType, 0, 0, 0});  // 8 bits, deflate, filtered rows, no interlace
-  AppendChunk(png, "IHDR", header);
-  AppendChunk(png, "IDAT", CompressedRows(width, height, channels, pixels));
-  AppendChunk(png, "IEND", {});
+void WritePngFile(PngWriter::Buffers& buffers, const std::filesystem::path& file, int width,
+                  int height, int channels, const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t>& png = buffers.png;
+  const bool same = width == buffers.lastWidth && height == buffers.lastHeight &&
+                    channels == buffers.lastChannels && pixels == buffers.lastPixels;
+  if (!same) {
+    buffers.lastWidth = 0;  // until the new picture's bytes are made
+    MakePng(buffers, width, height, channels, pixels);
+    buffers.lastPixels = pixels;
+    buffers.lastWidth = width;
+    buffers.lastHeight = height;
+    buffers.lastChannels = channels;
+  }
 
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(file.c_str(), "wb"),
                                                             &std::fclose);
@@ -78,15 +109,44 @@ void WritePngFile(const std::filesystem::path& file, int width, int height, int 
   }
 }
 
+// The file's bytes into `buffers.png`.
+void MakePng(PngWriter::Buffers& buffers, int width, int height, int channels,
+             const std::vector<std::uint8_t>& pixels) {
+  std::vector<std::uint8_t>& png = buffers.png;
+  png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  std::vector<std::uint8_t> header;
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  const std::uint8_t colorType = channels == 4 ? 6 : 2;
+  header.insert(header.end(),
+                {8, colorType, 0, 0, 0});  // 8 bits, deflate, filtered rows, no interlace
+  AppendChunk(png, "IHDR", header.data(), header.size());
+  CompressRows(buffers, width, height, channels, pixels);
+  AppendChunk(png, "IDAT", buffers.compressed.data(), buffers.stream.total_out);
+  AppendChunk(png, "IEND", nullptr, 0);
+}
+
 }  // namespace
 
+PngWriter::PngWriter() : buffers_(std::make_unique<Buffers>()) {}
+PngWriter::~PngWriter() = default;
+
+void PngWriter::Write(const std::filesystem::path& file, const RgbImage& image) {
+  WritePngFile(*buffers_, file, image.width, image.height, 3, image.pixels);
+}
+
+void PngWriter::WriteWithAlpha(const std::filesystem::path& file, int width, int height,
+                               const std::vector<std::uint8_t>& rgba) {
+  WritePngFile(*buffers_, file, width, height, 4, rgba);
+}
+
 void WritePng(const std::filesystem::path& file, const RgbImage& image) {
-  WritePngFile(file, image.width, image.height, 3, image.pixels);
+  PngWriter().Write(file, image);
 }
 
 void WritePngWithAlpha(const std::filesystem::path& file, int width, int height,
                        const std::vector<std::uint8_t>& rgba) {
-  WritePngFile(file, width, height, 4, rgba);
+  PngWriter().WriteWithAlpha(file, width, height, rgba);
 }
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "host/host.h"
@@ -12,6 +13,25 @@ namespace vexa {
 
 // Writes the picture as a PNG file; refuses (failure.h) when the file cannot be written.
 void WritePng(const std::filesystem::path& file, const RgbImage& image);
+
+// The same, keeping its buffers and its compressor from one picture to the next:
+// for a host that writes many (snapshots). The files are the same byte for byte.
+class PngWriter {
+ public:
+  PngWriter();
+  ~PngWriter();
+  PngWriter(const PngWriter&) = delete;
+  PngWriter& operator=(const PngWriter&) = delete;
+
+  void Write(const std::filesystem::path& file, const RgbImage& image);
+  void WriteWithAlpha(const std::filesystem::path& file, int width, int height,
+                      const std::vector<std::uint8_t>& rgba);
+
+  struct Buffers;  // png_writer.cpp's own
+
+ private:
+  std::unique_ptr<Buffers> buffers_;
+};
 
 // The same for a picture with an alpha channel (RGBA, row-major): the icons.
 void WritePngWithAlpha(const std::filesystem::path& file, int width, int height,

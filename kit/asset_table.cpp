@@ -107,7 +107,10 @@ std::uint16_t ReadAssetWord() {
     Refuse("asset tables ran out after " + std::to_string(reader.wordsRead) + " words");
   }
   const std::string_view rest = std::string_view(reader.text).substr(reader.position);
-  const std::string_view item = rest.substr(0, rest.find_first_of(",\r\n"));
+  // The item runs to the next comma or line end (a plain loop: the items are short).
+  std::size_t end = 0;
+  while (end < rest.size() && rest[end] != ',' && rest[end] != '\r' && rest[end] != '\n') ++end;
+  const std::string_view item = rest.substr(0, end);
   const std::uint16_t word = ParseItem(reader, item);
   reader.position += item.size();
   SkipSeparator(reader);

@@ -26,8 +26,8 @@ void RequireGraphics(const char* operation, int attribute) {
   RequireAttribute(operation, attribute);
 }
 
-void SetPixel(Coordinate x, Coordinate y, std::uint8_t attribute) {
-  TheMachine().graphics.pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = attribute;
+void SetPixel(std::uint8_t* pixels, Coordinate x, Coordinate y, std::uint8_t attribute) {
+  pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = attribute;
 }
 
 // Fills the rectangle x0..x1, y0..y1 (x0 <= x1, y0 <= y1) as far as it is on the
@@ -109,13 +109,27 @@ std::int64_t DrawClippedLine(Coordinate x1, Coordinate y1, Coordinate x2, Coordi
     last = FirstWhere(first, last, [&](std::int64_t t) { return minorAt(t) < 0; }) - 1;
   }
 
+  if (first > last) return 0;
+  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  if (minorDelta == 0) {
+    // A line along an axis (the edges of boxes and windows): one run of pixels.
+    const Coordinate from = majorStart + majorStep * (majorStep > 0 ? first : last);
+    const auto count = static_cast<std::size_t>(last - first + 1);
+    if (alongX) {
+      std::memset(pixels + minorStart * kScreenWidth + from, attribute, count);
+    } else {
+      std::uint8_t* at = pixels + from * kScreenWidth + minorStart;
+      for (std::size_t i = 0; i < count; ++i, at += kScreenWidth) *at = attribute;
+    }
+    return static_cast<std::int64_t>(count);
+  }
   for (std::int64_t t = first; t <= last; ++t) {
     const Coordinate major = majorStart + majorStep * t;
     const Coordinate minor = minorAt(t);
     if (alongX) {
-      SetPixel(major, minor, attribute);
+      SetPixel(pixels, major, minor, attribute);
     } else {
-      SetPixel(minor, major, attribute);
+      SetPixel(pixels, minor, major, attribute);
     }
   }
   return std::max<std::int64_t>(0, last - first + 1);
@@ -146,6 +160,7 @@ std::int64_t DrawClippedCircle(Coordinate cx, Coordinate cy, std::int64_t radius
   const std::int64_t octantEnd =
       FirstWhere(0, radius, [&](std::int64_t t) { return t > OutlineHeight(t, radius); }) - 1;
   std::int64_t drawn = 0;
+  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
   for (const bool walkAlongX : {true, false}) {
     const Coordinate walkCentre = walkAlongX ? cx : cy;
     const Coordinate acrossCentre = walkAlongX ? cy : cx;
@@ -163,9 +178,9 @@ std::int64_t DrawClippedCircle(Coordinate cx, Coordinate cy, std::int64_t radius
         for (const Coordinate across : {acrossCentre - height, acrossCentre + height}) {
           if (across < 0 || across > acrossLimit) continue;
           if (walkAlongX) {
-            SetPixel(walk, across, attribute);
+            SetPixel(pixels, walk, across, attribute);
           } else {
-            SetPixel(across, walk, attribute);
+            SetPixel(pixels, across, walk, attribute);
           }
           ++drawn;
         }

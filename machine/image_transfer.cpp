@@ -1,6 +1,10 @@
 // Image blocks to and from the graphics screen, and their storage. Pixels move
 // eight at a time: one byte of each plane strip against eight screen bytes held
 // in one 64-bit word, one screen byte per pixel in memory order.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -48,6 +52,39 @@ std::uint8_t GatherPlane(std::uint64_t pixels, int plane) {
   return static_cast<std::uint8_t>((((pixels >> plane) & kLowBitOfEachByte) * 0x8040201008040201) >>
                                    56);
 }
+
+#if defined(__SSE2__)
+// The bits of a byte in the other order: pixel 0 goes to bit 7.
+constexpr std::array<std::uint8_t, 256> MakeReversedBits() {
+  std::array<std::uint8_t, 256> reversed{};
+  for (std::size_t bits = 0; bits < 256; ++bits) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      if (bits & (std::size_t{1} << i)) {
+        reversed[bits] = static_cast<std::uint8_t>(reversed[bits] | 0x80 >> i);
+      }
+    }
+  }
+  return reversed;
+}
+constexpr std::array<std::uint8_t, 256> kReversedBits = MakeReversedBits();
+
+// Two groups at once: shifted so that a plane's bit is each byte's top bit, the
+// sixteen pixels give that plane's two bytes in one mask.
+template <int kPlane>
+void StorePlaneOfTwoGroups(std::uint8_t* row, int stripBytes, int group, __m128i pixels) {
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(pixels, 7 - kPlane)));
+  row[kPlane * stripBytes + group] = kReversedBits[mask & 0xFF];
+  row[kPlane * stripBytes + group + 1] = kReversedBits[mask >> 8];
+}
+
+void StoreTwoGroups(std::uint8_t* row, int stripBytes, int group, const std::uint8_t* source) {
+  const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+  StorePlaneOfTwoGroups<0>(row, stripBytes, group, pixels);
+  StorePlaneOfTwoGroups<1>(row, stripBytes, group, pixels);
+  StorePlaneOfTwoGroups<2>(row, stripBytes, group, pixels);
+  StorePlaneOfTwoGroups<3>(row, stripBytes, group, pixels);
+}
+#endif
 
 // The group's byte in each of a row's four plane strips, from its eight pixels.
 void StoreGroup(std::uint8_t* row, int stripBytes, int group, std::uint64_t pixels) {
@@ -197,7 +234,13 @@ void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block) {
   const std::uint8_t* screen = TheMachine().graphics.pixels.data();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* source = screen + (area.top + y) * kScreenWidth + area.left;
-    for (int group = 0; group < fullGroups; ++group) {
+    int group = 0;
+#if defined(__SSE2__)
+    for (; group + 2 <= fullGroups; group += 2) {
+      StoreTwoGroups(row.data(), stripBytes, group, source + 8 * group);
+    }
+#endif
+    for (; group < fullGroups; ++group) {
       StoreGroup(row.data(), stripBytes, group, LoadPixels(source + 8 * group, 8));
     }
     if (lastCount > 0) {
@@ -205,10 +248,9 @@ void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block) {
       StoreGroup(row.data(), stripBytes, fullGroups,
                  LoadPixels(source + 8 * fullGroups, lastCount));
     }
+    // The bytes go into the words little-endian, which is memory order here.
     std::uint16_t* rowWords = words.data() + 2 + y * 2 * stripBytes;
-    for (int i = 0; i < 2 * stripBytes; ++i) {
-      rowWords[i] = static_cast<std::uint16_t>(row.data()[2 * i] | row.data()[2 * i + 1] << 8);
-    }
+    std::memcpy(rowWords, row.data(), static_cast<std::size_t>(4 * stripBytes));
   }
   ChargePixelsCopied(std::int64_t{width} * height);
 }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "host/png_writer.h"
 #include "host/host.h"
+#include "host/png_writer.h"
 #include "machine/cp437.h"
 #include "machine/services.h"
 
@@ -92,9 +92,11 @@ void WriteSnapshot(const std::filesystem::path& folder, int number, const char* 
     WriteFile(std::filesystem::path(base).replace_extension(".attr"),
               machine.graphics.pixels.data(), machine.graphics.pixels.size());
   }
-  RgbImage picture;
+  // The picture and the PNG writer's buffers are kept from one snapshot to the next.
+  static RgbImage picture;
+  static PngWriter png;
   RenderScreen(machine, picture);
-  WritePng(std::filesystem::path(base).replace_extension(".png"), picture);
+  png.Write(std::filesystem::path(base).replace_extension(".png"), picture);
   // The JSON comes last: once it is there, the snapshot is complete.
   const std::string json = SnapshotJson(machine, event, seconds, exitStatus);
   WriteFile(std::filesystem::path(base).replace_extension(".json"), json.data(), json.size());
