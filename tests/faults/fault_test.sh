@@ -42,17 +42,9 @@ if [ "$backend" = window ] && ! command -v Xvfb >/dev/null; then
   exit 77
 fi
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local i pid
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    pid=${pids[i]}
-    kill -KILL "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# What a row leaves running is killed at once: the rows check their own endings.
+STOP_GRACE_TENTHS=0
+source "$here/../support/xvfb_session.sh"
 
 failures=0
 fail_row() {
@@ -68,24 +60,12 @@ for ((i = 0; i < 3000; i++)); do
   printf '%04d BOSTON, MA 617-555-01%02d EXCHANGE\r\n' "$i" $((i % 100))
 done >"$work/print.dat"
 
-start_xvfb() {
-  rm -f "$work/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  pids+=("$xvfb_pid")
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display" ] || { echo "FAIL: Xvfb did not start"; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
+start_x_server() {
+  start_xvfb 1024x768 || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
 }
 
-# X's own libraries leak a little, which LeakSanitizer would turn into a failure.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset SDL_VIDEODRIVER VEXA_SPEED VEXA_KEYS VEXA_SNAPSHOTS VEXA_PRINTER VEXA_RECORD
-[ "$backend" = window ] && start_xvfb
+clean_test_environment
+[ "$backend" = window ] && start_x_server
 
 # Waits until the program has `$1` open (a path its descriptors lead to).
 wait_for_open() {
@@ -295,7 +275,7 @@ run_row() {
     "$status" "$ms" "$printed"
   local key="$backend $ending"
   if [ -z "${worst[$key]:-}" ] || [ "$ms" -gt "${worst[$key]}" ]; then worst[$key]=$ms; fi
-  [ "$ending" = xserver ] && start_xvfb
+  [ "$ending" = xserver ] && start_x_server
 }
 
 if [ "$backend" = window ]; then

@@ -11,33 +11,15 @@ if ! command -v Xvfb >/dev/null || ! command -v script >/dev/null; then
   echo "Xvfb or script is not installed: skipped"
   exit 77
 fi
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null && wait "${pids[i]}" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../support/xvfb_session.sh"
 fail() {
   echo "FAIL: $*"
   [ -f "$work/err" ] && { echo "--- standard error"; cat "$work/err"; }
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-  2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$work/display")"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-unset SDL_VIDEODRIVER VEXA_KEYS VEXA_SNAPSHOTS VEXA_RECORD
+start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+clean_test_environment
 export VEXA_VIDEO=window VEXA_SPEED=max VEXA_PRINTER="$work/printed"
 
 # In a folder without lum.dat the first search is refused.
