@@ -12,6 +12,7 @@
 
 #include "machine/services.h"
 #include "tests/files/files_fixture.h"
+#include "tests/support/scenario.h"
 
 namespace vexa::test {
 namespace {
@@ -269,10 +270,15 @@ TEST_F(InputFileTest, RefusesWhatCannotBeOpened) {
 }
 
 TEST_F(InputFileTest, RefusesAnUnreadableFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
   WriteFile("lum.dat", "secret\r\n");
   chmod("lum.dat", 0);
-  EXPECT_EQ(RefusalOf([] { OpenInputFile("lum.dat"); }), "cannot open lum.dat: Permission denied");
+  // The folder is open to all, so that only the file's own permissions refuse.
+  std::filesystem::permissions(
+      folder_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                   std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                   std::filesystem::perms::others_exec);
+  EXPECT_EQ(AsUnprivilegedUser([] { return RefusalOf([] { OpenInputFile("lum.dat"); }); }),
+            "cannot open lum.dat: Permission denied");
 }
 
 TEST_F(InputFileTest, RefusesAFailedRead) {

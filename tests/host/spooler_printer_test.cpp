@@ -160,17 +160,27 @@ TEST_F(SpoolerTest, ALongJobReachesTheSpoolerWhole) {
 }
 
 TEST_F(SpoolerTest, AWorkingDirectoryThatTakesNoFileSendsTheFileHome) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  // A working directory that the user may read but not write, and a home the user
+  // owns; the test's folder is open to all so that only those two decide.
+  constexpr fs::perms kReadAndEnter = fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder_, kReadAndEnter | fs::perms::owner_write);
   fs::create_directory(folder_ / "home");
   fs::create_directory(folder_ / "system");
-  fs::permissions(folder_ / "system", fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(folder_ / "system", kReadAndEnter);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown((folder_ / "home").c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+  }
   const std::string previousHome = getenv("HOME") != nullptr ? getenv("HOME") : "";
   setenv("HOME", (folder_ / "home").c_str(), 1);
   fs::current_path(folder_ / "system");
-  testing::internal::CaptureStderr();
-  PrinterLine("JOB ONE");
-  EndPrintJob();
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = AsUnprivilegedUser([] {
+    testing::internal::CaptureStderr();
+    PrinterLine("JOB ONE");
+    EndPrintJob();
+    return testing::internal::GetCapturedStderr();
+  });
   fs::current_path(folder_);
   fs::permissions(folder_ / "system", fs::perms::owner_all);
   setenv("HOME", previousHome.c_str(), 1);

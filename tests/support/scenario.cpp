@@ -2,6 +2,7 @@
 #include "tests/support/scenario.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -157,13 +158,94 @@ ScenarioResult RunScenario(const Scenario& scenario) {
   return result;
 }
 
+namespace {
+
+// The folders MakeTemporaryFolder made, removed as the test program ends. A test
+// may have taken the write permission of one away to see a failure: it is given
+// back first. What cannot be removed is left, quietly. A forked child that ends
+// leaves them to the process that made them.
+class TemporaryFolders {
+ public:
+  ~TemporaryFolders() {
+    if (getpid() != owner_) return;
+    for (const fs::path& folder : folders_) {
+      std::error_code ignored;
+      for (auto entry = fs::recursive_directory_iterator(folder, ignored);
+           entry != fs::recursive_directory_iterator(); entry.increment(ignored)) {
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+          fs::permissions(entry->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        }
+      }
+      fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
+      fs::remove_all(folder, ignored);
+    }
+  }
+  void Add(const fs::path& folder) { folders_.push_back(folder); }
+
+ private:
+  std::vector<fs::path> folders_;
+  pid_t owner_ = getpid();
+};
+
+TemporaryFolders& TheTemporaryFolders() {
+  static TemporaryFolders folders;
+  return folders;
+}
+
+}  // namespace
+
 fs::path MakeTemporaryFolder(const std::string& prefix) {
   std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (mkdtemp(pattern.data()) == nullptr) {
     throw std::runtime_error("cannot make a temporary folder: " +
                              std::string(std::strerror(errno)));
   }
+  TheTemporaryFolders().Add(pattern);
   return pattern;
+}
+
+std::string AsUnprivilegedUser(const std::function<std::string()>& work) {
+  if (geteuid() != 0) return work();
+  int channel[2];
+  if (pipe(channel) != 0) return "cannot make a pipe: " + std::string(std::strerror(errno));
+  const pid_t child = fork();
+  if (child < 0) {
+    close(channel[0]);
+    close(channel[1]);
+    return "cannot fork: " + std::string(std::strerror(errno));
+  }
+  if (child == 0) {
+    close(channel[0]);
+    std::string answer;
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+        setuid(kUnprivilegedId) != 0) {
+      answer = "cannot drop to an unprivileged user: " + std::string(std::strerror(errno));
+    } else {
+      answer = work();
+    }
+    for (std::size_t written = 0; written < answer.size();) {
+      const ssize_t count = write(channel[1], answer.data() + written, answer.size() - written);
+      if (count <= 0) _exit(1);
+      written += static_cast<std::size_t>(count);
+    }
+    _exit(0);
+  }
+  close(channel[1]);
+  std::string answer;
+  char piece[4096];
+  for (ssize_t count; (count = read(channel[0], piece, sizeof piece)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    answer.append(piece, static_cast<std::size_t>(count));
+  }
+  close(channel[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "the unprivileged child did not answer";
+  }
+  return answer;
 }
 
 }  // namespace vexa::test

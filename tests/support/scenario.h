@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -59,8 +60,19 @@ ScenarioResult RunScenario(const Scenario& scenario);
 // The bytes of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
 
-// A fresh empty folder under the system's temporary folder, removed by nobody:
-// CTest runs are short-lived and the folders are small.
+// A fresh empty folder under the system's temporary folder, removed with all it
+// holds when the test program ends (so a failed test's files can still be looked
+// at while it runs, and nothing piles up in the temporary folder run after run).
 std::filesystem::path MakeTemporaryFolder(const std::string& prefix);
+
+// What `work` returns, worked out by a user who is not root: where this process
+// runs as root (as CI does), in a forked child that has dropped to the unprivileged
+// `nobody` (65534), so that tests of permission refusals hold there too; else here.
+// Files the child must reach have to allow it. A child that fails to drop, or to
+// give its answer, gives a text that says so.
+std::string AsUnprivilegedUser(const std::function<std::string()>& work);
+
+// The unprivileged user AsUnprivilegedUser runs as, for files it must own.
+constexpr unsigned kUnprivilegedId = 65534;
 
 }  // namespace vexa::test
