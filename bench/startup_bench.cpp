@@ -3,7 +3,8 @@
 //     screen, the closing screen) beside /bin/true, the least a process costs;
 //   - vexdemo with a snapshot at each of its 22 waits beside the same run without
 //     them: the difference over 22 is what a snapshot costs.
-// Target: the vexwin run within 3 x /bin/true.
+// Targets: the vexwin run within 3 x /bin/true; the whole vexdemo run without
+// snapshots (a minute of the demonstration at full speed) under one second.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>

@@ -419,8 +419,8 @@ void SetCharacterImages(const CharacterImages& images) {
     face.low[half][c & 15] = static_cast<std::uint8_t>(face.low[half][c & 15] | 1 << (c >> 4 & 7));
   }
   for (std::size_t n = 0; n < 16; ++n) {
-    face.high[0][n] = n < 8 ? static_cast<std::uint8_t>(1 << n) : 0;
-    face.high[1][n] = n >= 8 ? static_cast<std::uint8_t>(1 << (n - 8)) : 0;
+    face.high[0][n] = static_cast<std::uint8_t>(n < 8 ? 1u << n : 0u);
+    face.high[1][n] = static_cast<std::uint8_t>(n >= 8 ? 1u << (n - 8) : 0u);
   }
   for (const ImageBlock* block : distinct) {
     if (!WellFormed(*block)) continue;

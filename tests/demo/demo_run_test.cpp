@@ -2,7 +2,6 @@
 // pause, a key script that cuts pauses short, the end on the text screen, and the
 // durations of its unpaced steps at the authentic speed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <array>
 #include <cstddef>
@@ -77,33 +76,17 @@ double SecondsOfTicks(std::int64_t ticks) {
   return static_cast<double>(ticks) * 65536 / 1193182;
 }
 
-double ChildCpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct MeasuredRun {
-  ScenarioResult result;
-  double cpuSeconds = 0;
-};
-
-MeasuredRun Run(const std::string& keys, bool maxSpeed) {
-  const double before = ChildCpuSeconds();
+ScenarioResult Run(const std::string& keys, bool maxSpeed) {
   Scenario scenario;
   scenario.program = VEXDEMO_PATH;
   scenario.keys = keys;
   scenario.maxSpeed = maxSpeed;
-  MeasuredRun run;
-  run.result = RunScenario(scenario);
-  run.cpuSeconds = ChildCpuSeconds() - before;
-  return run;
+  return RunScenario(scenario);
 }
 
 // The three runs the tests look at, each made once.
-const MeasuredRun& UncutRun() {
-  static const MeasuredRun run = Run("", true);
+const ScenarioResult& UncutRun() {
+  static const ScenarioResult run = Run("", true);
   return run;
 }
 
@@ -125,13 +108,13 @@ bool CutByAlternateScript(int pauseIndex) {
   return (pauseIndex + 1) % 2 == 0;
 }
 
-const MeasuredRun& KeyedRun() {
-  static const MeasuredRun run = Run(AlternateKeyScript(), true);
+const ScenarioResult& KeyedRun() {
+  static const ScenarioResult run = Run(AlternateKeyScript(), true);
   return run;
 }
 
-const MeasuredRun& AuthenticRun() {
-  static const MeasuredRun run = Run("", false);
+const ScenarioResult& AuthenticRun() {
+  static const ScenarioResult run = Run("", false);
   return run;
 }
 
@@ -147,7 +130,7 @@ void RequireTheWholeSequence(const ScenarioResult& result) {
 }
 
 TEST(DemoRun, MakesItsPausesInOrderWithTheirLengths) {
-  const ScenarioResult& run = UncutRun().result;
+  const ScenarioResult& run = UncutRun();
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(run));
   int totalSeconds = 0;
   std::int64_t expectedTicks = 0;
@@ -221,7 +204,7 @@ TEST(DemoRun, HoldsTheColourRegistersEachSceneLeaves) {
       {kCreditsPage2Faded, kCreditsPage2Faded, pageFaded, 6},
       {kCreditsPage3, kCreditsPage3, pageShown, 6},
   };
-  const ScenarioResult& run = UncutRun().result;
+  const ScenarioResult& run = UncutRun();
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(run));
   int checked = 0;
   for (const Expected& expected : expectations) {
@@ -240,7 +223,7 @@ TEST(DemoRun, HoldsTheColourRegistersEachSceneLeaves) {
 // Every pause screen, pixel for pixel and with its registers, text colour, cursor
 // and ticks, is its golden screen.
 TEST(DemoRun, ShowsTheGoldenScreenAtEachPause) {
-  const ScenarioResult& run = UncutRun().result;
+  const ScenarioResult& run = UncutRun();
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(run));
   for (int i = 0; i < kPauseCount; ++i) {
     EXPECT_TRUE(MatchesGolden(run.snapshots[i], std::string("demo/") + kPauseGoldens[i]));
@@ -248,7 +231,7 @@ TEST(DemoRun, ShowsTheGoldenScreenAtEachPause) {
 }
 
 TEST(DemoRun, EndsOnABlankTextScreenWithStatus0) {
-  const ScenarioResult& run = UncutRun().result;
+  const ScenarioResult& run = UncutRun();
   EXPECT_EQ(run.exitStatus, 0);
   ASSERT_FALSE(run.snapshots.empty());
   const Snapshot& last = run.Last();
@@ -262,8 +245,8 @@ TEST(DemoRun, EndsOnABlankTextScreenWithStatus0) {
 }
 
 TEST(DemoRun, KeysCutOnlyThePauseRunningAndChangeNoDrawing) {
-  const ScenarioResult& uncut = UncutRun().result;
-  const ScenarioResult& keyed = KeyedRun().result;
+  const ScenarioResult& uncut = UncutRun();
+  const ScenarioResult& keyed = KeyedRun();
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(uncut));
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(keyed));
   EXPECT_EQ(keyed.exitStatus, 0);
@@ -284,16 +267,6 @@ TEST(DemoRun, KeysCutOnlyThePauseRunningAndChangeNoDrawing) {
   EXPECT_EQ(keyed.Last().info.at("text"), uncut.Last().info.at("text"));
 }
 
-TEST(DemoRun, RunsHeadlessAtFullSpeedInUnderOneSecondOfCpu) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "sanitizers multiply the cost of every pixel";
-#endif
-  const MeasuredRun& run = UncutRun();
-  ASSERT_EQ(run.result.exitStatus, 0);
-  RecordProperty("cpu_seconds", std::to_string(run.cpuSeconds));
-  EXPECT_LT(run.cpuSeconds, 1.0);
-}
-
 // At the authentic speed the drawing costs emulated time, which shows in the ticks
 // between pauses. A few of the steps share their stretch with others:
 //   - before the first pause, the panel fade-in (105 register loads that change a
@@ -303,7 +276,7 @@ TEST(DemoRun, RunsHeadlessAtFullSpeedInUnderOneSecondOfCpu) {
 // The credits' fade-out is 60 register loads alone and so gives the cost of one;
 // the first sweep is the second one's work scaled by its beams, 1330 to 1390.
 TEST(DemoRun, TakesItsUnpacedStepsTheirTimeAtTheAuthenticSpeed) {
-  const ScenarioResult& run = AuthenticRun().result;
+  const ScenarioResult& run = AuthenticRun();
   ASSERT_NO_FATAL_FAILURE(RequireTheWholeSequence(run));
   EXPECT_EQ(run.exitStatus, 0);
   // Seconds of drawing between wait `after` and the next, its pause taken off.

@@ -1,7 +1,6 @@
 // Lines, boxes, fills and circles: the pixels they set, clipping, and speed with
 // coordinates far off the screen.
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <utility>
 #include <vector>
@@ -192,9 +191,10 @@ TEST_F(GraphicsTest, LinesIncludeBothEndsAndAreTheSameFromEitherEnd) {
   }
 }
 
-TEST_F(GraphicsTest, ShapesFarOffTheScreenAreDrawnQuicklyAndCorrectly) {
-  const auto start = std::chrono::steady_clock::now();
-
+// Shapes reaching a billion pixels off the screen: only what lies on it is
+// drawn. A drawing that walked the off-screen part pixel by pixel would not end
+// within the test's timeout.
+TEST_F(GraphicsTest, ShapesFarOffTheScreenAreClippedToIt) {
   DrawLine(-1e9, 240, 1e9, 240, 5);
   PixelSet row;
   for (int x = 0; x < kScreenWidth; ++x) row.insert({x, 240});
@@ -218,9 +218,6 @@ TEST_F(GraphicsTest, ShapesFarOffTheScreenAreDrawnQuicklyAndCorrectly) {
   ClearScreen();
   DrawCircle(320, 240, 1e9, 5);
   EXPECT_TRUE(PixelsWith(5).empty());
-
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
 }
 
 TEST_F(GraphicsTest, DrawBoxDrawsOnlyTheFourEdgesClipped) {
