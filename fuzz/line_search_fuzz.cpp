@@ -4,11 +4,14 @@
 // fails. The input: four bytes of settings, then the file.
 //   byte 0  the text searched for (one of a few, or the file's first bytes)
 //   byte 1  the most bytes a read gives (0: as read(2) gives them)
-//   byte 2  every how manyth read is interrupted (2 to 8; 0 and 1: none)
+//   byte 2  low 7 bits: every how manyth read is interrupted (2 to 8; 0 and 1:
+//           none); high bit: the file is read ahead (its reads are preads, from
+//           the read-ahead's threads), else in order
 //   byte 3  low 4 bits: every how manyth found line is left after its first
 //           piece (0: none); high 4 bits: the read that fails with EIO (0: none)
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -26,23 +29,34 @@
 
 namespace {
 
+// Set before the file is opened; the reads of a file read ahead come from
+// several threads at once.
 std::size_t pieceSize = 0;
 unsigned interruptEvery = 0;
 unsigned failingRead = 0;
-unsigned reads = 0;
+std::atomic<unsigned> reads{0};
 
-std::ptrdiff_t Read(int descriptor, void* buffer, std::size_t size) {
-  ++reads;
-  if (failingRead != 0 && reads == failingRead) {
+// Whether this read fails (-1, errno set), and how much it may give.
+bool Fails(std::size_t& size) {
+  const unsigned read = ++reads;
+  if (failingRead != 0 && read == failingRead) {
     errno = EIO;
-    return -1;
+    return true;
   }
-  if (interruptEvery != 0 && reads % interruptEvery == 0) {
+  if (interruptEvery != 0 && read % interruptEvery == 0) {
     errno = EINTR;
-    return -1;
+    return true;
   }
   if (pieceSize != 0 && size > pieceSize) size = pieceSize;
-  return read(descriptor, buffer, size);
+  return false;
+}
+
+std::ptrdiff_t Read(int descriptor, void* buffer, std::size_t size) {
+  return Fails(size) ? -1 : read(descriptor, buffer, size);
+}
+
+std::ptrdiff_t ReadAt(int descriptor, void* buffer, std::size_t size, std::int64_t at) {
+  return Fails(size) ? -1 : pread(descriptor, buffer, size, at);
 }
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -70,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned textChoice = data[0] % 9;
   const std::string text(textChoice < 8 ? kTexts[textChoice] : bytes.substr(0, data[0] % 5 + 1));
   pieceSize = data[1];
-  interruptEvery = data[2] % 9 >= 2 ? data[2] % 9 : 0;
+  interruptEvery = (data[2] & 127) % 9 >= 2 ? (data[2] & 127) % 9 : 0;
+  const bool readAhead = (data[2] & 128) != 0;
   const unsigned leaveEvery = data[3] & 15;
   failingRead = data[3] >> 4;
   reads = 0;
@@ -79,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   const std::vector<vexa::test::FoundLine> expected = vexa::test::ModelFound(bytes, text);
-  vexa::UseInputFileRead(Read);
+  vexa::UseInputFileRead(readAhead ? nullptr : Read);
+  vexa::UseInputFileReadAt(readAhead ? ReadAt : nullptr);
   std::vector<vexa::test::FoundLine> found;
   try {
     vexa::OpenInputFile(DataFile().string());
@@ -110,5 +126,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   vexa::CloseFile();
   vexa::UseInputFileRead(nullptr);
+  vexa::UseInputFileReadAt(nullptr);
   return 0;
 }

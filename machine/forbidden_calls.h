@@ -16,6 +16,11 @@
 //   VEXA_MAY_READ_THE_CLOCK   the time of day (machine/random.cpp: SeedRandom)
 //   VEXA_MAY_RUN_PROGRAMS     processes and signals (machine/printer_targets.cpp:
 //                             the program a print job is piped into)
+//   VEXA_MAY_START_THREADS    threads of its own, which must take no signals: the
+//                             signal mask, and so <signal.h>, which declares kill,
+//                             raise, signal and sigaction (machine/input_file.cpp:
+//                             the read-ahead's readers, started with every signal
+//                             blocked; it still starts no process and sends none)
 // The input file and the printer's targets also use POSIX files (open, read,
 // write): words too common to poison. The layering test (tests/layering) lets only
 // those two files include the OS headers that declare them.
@@ -46,7 +51,10 @@
 
 #ifndef VEXA_MAY_RUN_PROGRAMS
 #pragma GCC poison system fork vfork execl execlp execle execv execvp execve posix_spawn
-#pragma GCC poison posix_spawnp kill raise signal sigaction environ
+#pragma GCC poison posix_spawnp environ
+#ifndef VEXA_MAY_START_THREADS
+#pragma GCC poison kill raise signal sigaction
+#endif
 #endif
 
 // The time of day and real time: the machine's time is its clock (machine/clock.h).

@@ -1,4 +1,4 @@
-// Input file 1: a text file read a block at a time into one reused buffer, so a
+// Input file 1: a text file read a block at a time into reused buffers, so a
 // file of any size and shape is read in constant memory.
 //
 // Line rules: a carriage return ends a line and a line feed right after it is
@@ -17,11 +17,24 @@
 //                  buffer, the first bytes are kept and the rest is read again from
 //                  the file; a file that cannot be read twice (a pipe) keeps it.
 //
-// Every block is read by ReadBlock, the one place the file is read. Reading never
-// blocks beyond a stop (stop.h): the file is opened without waiting (a FIFO with
-// no writer opens at once), a file that can keep the reader waiting (a pipe, a
-// FIFO, a terminal) is waited on in short slices, and every read and every slice
-// is a stop check.
+// A file is read one of two ways. A pipe, a FIFO, a terminal, a device and a
+// small regular file are read one block after the other by ReadBlock. A regular
+// file of 1 MiB or more is read ahead (ReadAhead): up to five threads of the
+// reader's own read its next blocks with pread(2) into a ring of slots, each slot
+// with the room for the carried bytes in front of it, and search each block for
+// the text FindLine looks for while the reader works on an earlier one; moving
+// to the next block takes its slot and moves only the carried bytes, and a block
+// in which the threads found nothing is not looked at again but at its end. Both
+// ways give the same blocks at the same raw offsets, so all the rest is one path.
+// A line is read again from the file with pread(2) when it is read ahead.
+//
+// Reading never blocks beyond a stop (stop.h): the file is opened without waiting
+// (a FIFO with no writer opens at once), a file that can keep the reader waiting
+// (a pipe, a FIFO, a terminal) is waited on in short slices, and every read, every
+// slice and every move to a block read ahead is a stop check. The read-ahead's
+// threads take no signals and make no stop checks: they end when the file is
+// closed (a stop or a refusal ends the run, and the run's end closes it), after
+// the read they are in; a failed read is refused when the reader reaches its block.
 #include "machine/input_file.h"
 
 #include <dirent.h>
@@ -30,11 +43,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The read-ahead's threads; a browser's build has none and reads every file one
+// block after the other.
+#if !defined(__EMSCRIPTEN__)
+#define VEXA_READ_AHEAD 1
+#include <pthread.h>
+#include <signal.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdint>
@@ -68,6 +90,17 @@ constexpr std::size_t kLongestBlockText = 4 * 1024;
 // for the vector loads of the searches.
 constexpr std::size_t kSlack = kScanSlack + kLongestBlockText;
 constexpr std::size_t kNowhere = SIZE_MAX;
+
+#if VEXA_READ_AHEAD
+// A regular file at least this big is read ahead: threads of its own read the
+// next blocks into a ring of slots while the current one is searched.
+constexpr std::int64_t kReadAheadFrom = 4 * static_cast<std::int64_t>(kBlockBytes);
+// Its threads: one fewer than the processors, up to kMostReaders (each copies out
+// of the kernel and searches a fifth of the file at most; more gain little), and
+// three slots for each.
+constexpr int kMostReaders = 5;
+constexpr std::size_t kSlots = 3 * kMostReaders;
+#endif
 
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -108,17 +141,97 @@ struct Line {
   std::uint64_t againLeft = 0;
 };
 
+// A block's buffer: kCarryBytes of room for the bytes moved along from before,
+// the block itself (page-aligned: the kernel copies to it fastest), then kSlack.
+struct BlockBuffer {
+  std::unique_ptr<char[]> storage;
+  char* block = nullptr;
+
+  void Allocate() {
+    if (storage) return;
+    constexpr std::size_t kPage = 4096;
+    // Not value-initialised: what the blocks are read into need not be cleared first.
+    storage.reset(new char[kPage + kCarryBytes + kBlockBytes + kSlack]);
+    const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
+    block = storage.get() + (kPage - at % kPage) % kPage + kCarryBytes;
+  }
+};
+
+#if VEXA_READ_AHEAD
+// The read-ahead of a regular file. Block k, the raw bytes [k, k + 1) times
+// kBlockBytes, goes to slot k % kSlots and is read by reader k % readerCount with
+// pread(2), whole unless the file ends in it; the reader (the thread that reads
+// the lines) holds one block, and the readers fill the slots of the blocks after
+// it. Moving to the next block takes its slot, moves the bytes carried along in
+// front of it and gives the slot held before back; the blocks are never copied.
+// A slot's bytes belong to whoever the numbers say: block k may be filled while
+// k < held + kSlots, and is the reader's once its slot's number is k. Each side
+// waits on the other's number (a short spin, then the kernel).
+//
+// The readers also search each block they fill for the text FindLine last looked
+// for, as FindLine would search it alone: so a block in which the text is not
+// found, and which holds no NUL or Ctrl-Z, is never looked at but at its end.
+struct ReadAhead {
+  struct Slot {
+    BlockBuffer buffer;
+    std::atomic<std::int64_t> number{-1};  // the block it holds once filled
+    std::size_t size = 0;                  // its bytes: fewer than kBlockBytes at the file's end
+    int error = 0;                         // errno of a failed read
+    // The text the block was searched for (none: not searched), and the first
+    // occurrence of it or NUL or Ctrl-Z in it: an index, kNowhere for none.
+    std::shared_ptr<const std::string> searchedFor;
+    std::size_t first = kNowhere;
+    bool firstIsNulOrEndOfText = false;
+  };
+  struct Reader {
+    ReadAhead* ahead = nullptr;
+    int index = 0;
+    pthread_t thread{};
+  };
+
+  Slot slots[kSlots];
+  Reader readers[kMostReaders];
+  int readerCount = 0;  // the readers of this file
+  int running = 0;      // threads started and not yet joined
+  std::atomic<std::int64_t> held{-1};
+  // Moves on with held, and when the readers are to quit: what they wait on.
+  std::atomic<std::uint32_t> moves{0};
+  std::atomic<bool> quit{false};
+  // The text to search the blocks for: set by the reader, taken by each reader
+  // for each block, under the mutex.
+  pthread_mutex_t textMutex = PTHREAD_MUTEX_INITIALIZER;
+  std::shared_ptr<const std::string> text;
+  // Set before the threads start and kept until they are joined.
+  int descriptor = -1;
+  InputFileReadAt readAt = nullptr;  // nullptr: pread(2)
+
+  ReadAhead() = default;
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+  ~ReadAhead();
+
+  static Slot& SlotOf(ReadAhead& ahead, std::int64_t block) {
+    return ahead.slots[static_cast<std::size_t>(block + std::int64_t{kSlots}) % kSlots];
+  }
+};
+#endif
+
 struct InputFile {
   int descriptor = -1;
   std::string name;       // as the program gave it, for messages
   bool seekable = false;  // a regular file: it can be read again
   bool mayBlock = false;  // a pipe, FIFO, terminal...: wait until it has data
-  // The buffer: every block is read to the same page-aligned place (the kernel
-  // copies to it much faster than to a place that moves), with the bytes moved
-  // along from before just in front of it; the data starts at storage + base.
-  std::unique_ptr<char[]> storage;
-  char* block = nullptr;  // kCarryBytes into the aligned storage; kBlockBytes, then kSlack
+  // The buffer: read one block after the other, every block is read to the same
+  // page-aligned place (the kernel copies to it much faster than to a place that
+  // moves), with the bytes moved along from before just in front of it. Read
+  // ahead, the block is the slot held. The data starts at block - kCarryBytes + base.
+  BlockBuffer buffer;
+  char* block = nullptr;  // the block's first byte: kBlockBytes, then kSlack
   std::size_t base = kCarryBytes;
+#if VEXA_READ_AHEAD
+  std::unique_ptr<ReadAhead> ahead;  // its slots are kept from one file to the next
+  bool readAhead = false;            // this file is read ahead
+#endif
   // The unread bytes are data[next, filled); data[filled] is a carriage return
   // that stops scans. The bytes are as read until they are looked at: the NULs
   // of data[0, clean) are dropped and it holds no Ctrl-Z (the file was cut there).
@@ -145,6 +258,9 @@ struct InputFile {
 InputFile theInputFile;
 
 InputFileRead readCall = nullptr;  // nullptr: read(2)
+#if VEXA_READ_AHEAD
+InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and only big files read ahead
+#endif
 
 InputFile& TheInputFile() {
   return theInputFile;
@@ -227,7 +343,8 @@ bool WaitReadable(const InputFile& file) {
 }
 
 // The next bytes of the file into `into`, as one read(2) gives them: 0 at its
-// end. Every read of the file comes here, and every one is a stop check, so a
+// end. Every read of a file read in order comes here, and every one is a stop
+// check (as every move to a block read ahead is), so a
 // stop is seen once a block however the blocks are used: while an endless file is
 // read, while a search finds nothing, while a file that keeps the reader waiting
 // gives nothing. An interrupted or not yet possible read is tried again; any
@@ -243,6 +360,162 @@ std::size_t ReadBlock(InputFile& file, char* into, std::size_t room) {
   }
 }
 
+#if VEXA_READ_AHEAD
+// One pread(2) of the file, or of the read call set for it.
+std::ptrdiff_t ReadAt(const ReadAhead& ahead, char* into, std::size_t room, std::int64_t at) {
+  return ahead.readAt != nullptr ? ahead.readAt(ahead.descriptor, into, room, at)
+                                 : pread(ahead.descriptor, into, room, at);
+}
+
+// Fills the slot of block k and tells the reader; false when that block ended
+// the file or failed, or the read-ahead is to quit.
+bool FillBlock(ReadAhead& ahead, std::int64_t k) {
+  for (;;) {
+    const std::uint32_t seen = ahead.moves.load(std::memory_order_acquire);
+    if (ahead.quit.load(std::memory_order_acquire)) return false;
+    if (k < ahead.held.load(std::memory_order_acquire) + std::int64_t{kSlots}) break;
+    ahead.moves.wait(seen, std::memory_order_acquire);
+  }
+  ReadAhead::Slot& slot = ReadAhead::SlotOf(ahead, k);
+  const std::int64_t at = k * static_cast<std::int64_t>(kBlockBytes);
+  std::size_t size = 0;
+  int error = 0;
+  pthread_mutex_lock(&ahead.textMutex);
+  slot.searchedFor = ahead.text;
+  pthread_mutex_unlock(&ahead.textMutex);
+  // A short read is not the end: only a read that gives nothing is.
+  while (size < kBlockBytes && !ahead.quit.load(std::memory_order_relaxed)) {
+    const std::ptrdiff_t count = ReadAt(ahead, slot.buffer.block + size, kBlockBytes - size,
+                                        at + static_cast<std::int64_t>(size));
+    if (count == 0) break;
+    if (count > 0) {
+      size += static_cast<std::size_t>(count);
+    } else if (errno != EINTR && errno != EAGAIN) {
+      error = errno;
+      break;
+    }
+  }
+  slot.size = size;
+  slot.error = error;
+  slot.first = kNowhere;
+  if (slot.searchedFor && error == 0) {
+    const char* block = slot.buffer.block;
+    const std::string_view text = *slot.searchedFor;
+    Found found;
+    if (size >= text.size()) {
+      found = FindTextOrNulOrEndOfText(block, block + size - text.size(), block + size, text);
+    } else if (const char* special = FindNulOrEndOfText(block, block + size);
+               special != block + size) {
+      found = {special, true};
+    }
+    if (found.at != nullptr) {
+      slot.first = static_cast<std::size_t>(found.at - block);
+      slot.firstIsNulOrEndOfText = found.nulOrEndOfText;
+    }
+  }
+  slot.number.store(k, std::memory_order_release);
+  slot.number.notify_all();
+  return size == kBlockBytes && error == 0;
+}
+
+void* ReadAheadThread(void* argument) {
+  const auto& reader = *static_cast<const ReadAhead::Reader*>(argument);
+  const int step = reader.ahead->readerCount;
+  for (std::int64_t k = reader.index; FillBlock(*reader.ahead, k); k += step) {
+  }
+  return nullptr;
+}
+
+// Stops the read-ahead's threads: each ends after the read it is in.
+void StopReaders(ReadAhead& ahead) {
+  ahead.quit.store(true, std::memory_order_release);
+  ahead.moves.fetch_add(1, std::memory_order_release);
+  ahead.moves.notify_all();
+  for (int i = 0; i < ahead.running; ++i) pthread_join(ahead.readers[i].thread, nullptr);
+  ahead.running = 0;
+}
+
+ReadAhead::~ReadAhead() {
+  StopReaders(*this);
+}
+
+// Starts reading the open regular file ahead; false when the threads cannot be
+// started (then it is read one block after the other). The threads take no
+// signals: those are the reader's, whose stop checks see them.
+bool StartReadAhead(InputFile& file) {
+  if (!file.ahead) file.ahead = std::make_unique<ReadAhead>();
+  ReadAhead& ahead = *file.ahead;
+  for (ReadAhead::Slot& slot : ahead.slots) {
+    slot.buffer.Allocate();
+    slot.number.store(-1, std::memory_order_relaxed);
+    slot.searchedFor.reset();
+  }
+  ahead.held.store(-1, std::memory_order_relaxed);
+  ahead.quit.store(false, std::memory_order_relaxed);
+  ahead.descriptor = file.descriptor;
+  ahead.readAt = readAtCall;
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  ahead.readerCount = static_cast<int>(std::clamp(processors - 1, 1L, long{kMostReaders}));
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  for (int i = 0; i < ahead.readerCount; ++i) {
+    ahead.readers[i].ahead = &ahead;
+    ahead.readers[i].index = i;
+    if (pthread_create(&ahead.readers[i].thread, nullptr, ReadAheadThread, &ahead.readers[i]) !=
+        0) {
+      break;
+    }
+    ++ahead.running;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (ahead.running == ahead.readerCount) return true;
+  StopReaders(ahead);
+  return false;
+}
+
+// Moves to the next block: waits for its slot to be filled and holds it, and
+// gives `carry` bytes from `carried` (in the slot held so far) a place in front
+// of it. The slot held so far is given back. Returns the block's size.
+std::size_t TakeNextBlock(InputFile& file, const char* carried, std::size_t carry) {
+  CheckStop();
+  ReadAhead& ahead = *file.ahead;
+  const std::int64_t k = ahead.held.load(std::memory_order_relaxed) + 1;
+  ReadAhead::Slot& slot = ReadAhead::SlotOf(ahead, k);
+  for (std::int64_t seen; (seen = slot.number.load(std::memory_order_acquire)) != k;) {
+    slot.number.wait(seen, std::memory_order_acquire);
+  }
+  if (slot.error != 0) RefuseRead(file, slot.error);
+  std::memcpy(slot.buffer.block - carry, carried, carry);
+  ahead.held.store(k, std::memory_order_release);
+  ahead.moves.fetch_add(1, std::memory_order_release);
+  ahead.moves.notify_all();
+  file.block = slot.buffer.block;
+  return slot.size;
+}
+
+// Has the readers search the blocks they fill from now on for `text`.
+void SearchAheadFor(InputFile& file, std::string_view text) {
+  ReadAhead& ahead = *file.ahead;
+  if (ahead.text && *ahead.text == text) return;  // only the reader sets it
+  auto wanted = std::make_shared<const std::string>(text);
+  pthread_mutex_lock(&ahead.textMutex);
+  ahead.text = std::move(wanted);
+  pthread_mutex_unlock(&ahead.textMutex);
+}
+
+// Reads the file from `at` for a line read again, leaving the read-ahead alone.
+std::size_t ReadAheadAt(InputFile& file, char* into, std::size_t room, std::int64_t at) {
+  for (;;) {
+    CheckStop();
+    const std::ptrdiff_t count = ReadAt(*file.ahead, into, room, at);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR && errno != EAGAIN) RefuseRead(file, errno);
+  }
+}
+#endif
+
 void MoveBack(std::size_t& index, std::size_t by) {
   index = index > by ? index - by : 0;
 }
@@ -252,7 +525,15 @@ void MoveBack(std::size_t& index, std::size_t by) {
 // reader move with the bytes; callers move their own by `keep`.
 void Refill(InputFile& file, std::size_t keep) {
   const std::size_t carry = file.filled - keep;
-  std::memmove(file.block - carry, Data(file) + keep, carry);
+  std::size_t size = 0;
+#if VEXA_READ_AHEAD
+  if (file.readAhead && !file.endOfData) {
+    size = TakeNextBlock(file, Data(file) + keep, carry);
+  } else
+#endif
+  {
+    std::memmove(file.block - carry, Data(file) + keep, carry);
+  }
   file.base = kCarryBytes - carry;
   file.filled = carry;
   file.clean = carry;
@@ -261,12 +542,19 @@ void Refill(InputFile& file, std::size_t keep) {
   MoveBack(file.line.first, keep);
   MoveBack(file.line.searched, keep);
   if (!file.endOfData) {
-    const std::size_t size = ReadBlock(file, file.block, kBlockBytes);
+    bool last = false;
+#if VEXA_READ_AHEAD
+    last = file.readAhead && size < kBlockBytes;  // its reader found the end
+    if (!file.readAhead)
+#endif
+    {
+      size = ReadBlock(file, file.block, kBlockBytes);
+    }
     file.blockAt = file.rawRead;
     file.rawRead += static_cast<std::int64_t>(size);
     file.compactedFrom = kNowhere;
     file.filled = carry + size;
-    if (size == 0) file.endOfData = true;
+    if (size == 0 || last) file.endOfData = true;
   }
   Data(file)[file.filled] = kCarriageReturn;
 }
@@ -489,9 +777,17 @@ void SkipRestOfLine(InputFile& file) {
 // bytes read (not 0: a file that has become shorter is refused).
 std::size_t ReadAgainAt(InputFile& file, std::int64_t at) {
   if (!file.againBuffer) file.againBuffer = std::make_unique<char[]>(kAgainBytes);
-  if (lseek(file.descriptor, at, SEEK_SET) < 0) RefuseRead(file, errno);
-  const std::size_t count = ReadBlock(file, file.againBuffer.get(), kAgainBytes);
-  if (lseek(file.descriptor, file.rawRead, SEEK_SET) < 0) RefuseRead(file, errno);
+  std::size_t count = 0;
+#if VEXA_READ_AHEAD
+  if (file.readAhead) {
+    count = ReadAheadAt(file, file.againBuffer.get(), kAgainBytes, at);
+  } else
+#endif
+  {
+    if (lseek(file.descriptor, at, SEEK_SET) < 0) RefuseRead(file, errno);
+    count = ReadBlock(file, file.againBuffer.get(), kAgainBytes);
+    if (lseek(file.descriptor, file.rawRead, SEEK_SET) < 0) RefuseRead(file, errno);
+  }
   if (count == 0) Refuse("cannot read " + file.name + " again: it changed while it was read");
   return count;
 }
@@ -548,6 +844,44 @@ bool SearchableInBlocks(std::string_view text) {
   });
 }
 
+// The first position p in data[from, filled) that holds a NUL or a Ctrl-Z, or at
+// which `text` begins and runs no further than the data, as
+// FindTextOrNulOrEndOfText gives it. Of a block read ahead and searched already,
+// only the positions in the bytes carried in front of it are searched, unless the
+// block's bytes moved (NULs dropped) or its first find lies before `from`.
+Found SearchData(const InputFile& file, std::size_t from, std::string_view text) {
+  const char* data = Data(file);
+  const std::size_t filled = file.filled;
+  const std::size_t size = text.size();
+  // Searched: positions up to `last` for the text, before `end` for the others.
+  std::size_t last = filled >= size ? filled - size : kNowhere;
+  std::size_t end = filled;
+  Found inBlock;
+#if VEXA_READ_AHEAD
+  if (file.readAhead && file.compactedFrom == kNowhere) {
+    const ReadAhead::Slot& slot = ReadAhead::SlotOf(*file.ahead, file.ahead->held);
+    const std::size_t start = file.carried;  // the block's first byte
+    if (slot.searchedFor && *slot.searchedFor == text &&
+        (slot.first == kNowhere || start + slot.first >= from)) {
+      if (slot.first != kNowhere) inBlock = {data + start + slot.first, slot.firstIsNulOrEndOfText};
+      if (from >= start) return inBlock;
+      // An occurrence that begins in front of the block runs into it; a NUL or
+      // Ctrl-Z in those first bytes of the block comes before any find in it.
+      if (last != kNowhere) last = std::min(last, start - 1);
+      end = std::min(end, start + size - 1);
+    }
+  }
+#endif
+  if (last != kNowhere && last >= from) {
+    const Found found = FindTextOrNulOrEndOfText(data + from, data + last, data + end, text);
+    if (found.at != nullptr) return found;
+  } else if (const char* special = FindNulOrEndOfText(data + from, data + end);
+             special != data + end) {
+    return {special, true};
+  }
+  return inBlock;
+}
+
 // Makes the line starting at data[start] the found line, its first occurrence
 // of the text at data[hit].
 void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
@@ -569,6 +903,9 @@ void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
 bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& position) {
   Line& line = file.line;
   const std::size_t size = text.size();
+#if VEXA_READ_AHEAD
+  if (file.readAhead) SearchAheadFor(file, text);
+#endif
   // From the start of a line...
   while (AtLineStart(file)) {
     line.before = 0;
@@ -581,13 +918,7 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
     for (;;) {
       const char* data = Data(file);
       const std::size_t filled = file.filled;
-      Found found;
-      if (filled >= size && filled - size >= from) {
-        found = FindTextOrNulOrEndOfText(data + from, data + filled - size, data + filled, text);
-      } else if (const char* special = FindNulOrEndOfText(data + from, data + filled);
-                 special != data + filled) {
-        found = {special, true};
-      }
+      const Found found = SearchData(file, from, text);
       if (found.at != nullptr && found.nulOrEndOfText) {
         // Searched again from where an occurrence could have run over the NUL.
         const auto at = static_cast<std::size_t>(found.at - data);
@@ -706,6 +1037,12 @@ void UseInputFileRead(InputFileRead read) {
   readCall = read;
 }
 
+void UseInputFileReadAt([[maybe_unused]] InputFileReadAt readAt) {
+#if VEXA_READ_AHEAD
+  readAtCall = readAt;
+#endif
+}
+
 void OpenInputFile(std::string_view name) {
   CloseFile();
   InputFile& file = TheInputFile();
@@ -718,16 +1055,24 @@ void OpenInputFile(std::string_view name) {
     close(descriptor);
     RefuseOpen(fileName, std::strerror(EISDIR));
   }
-  if (!file.storage) {
-    constexpr std::size_t kPage = 4096;
-    file.storage = std::make_unique<char[]>(kPage + kCarryBytes + kBlockBytes + kSlack);
-    const auto at = reinterpret_cast<std::uintptr_t>(file.storage.get());
-    file.block = file.storage.get() + (kPage - at % kPage) % kPage + kCarryBytes;
-  }
   file.base = kCarryBytes;
   file.descriptor = descriptor;
   file.name = fileName;
   file.seekable = known && S_ISREG(status.st_mode);
+#if VEXA_READ_AHEAD
+  // Read ahead: a regular file big enough to pay for the threads (any, with a read
+  // call set for the read-ahead), unless a read call is set for reading it in order.
+  file.readAhead = file.seekable && readCall == nullptr &&
+                   (status.st_size >= kReadAheadFrom || readAtCall != nullptr) &&
+                   StartReadAhead(file);
+  // Until the first block is taken, the reader holds the slot of block -1.
+  if (file.readAhead) file.block = ReadAhead::SlotOf(*file.ahead, -1).buffer.block;
+  if (!file.readAhead)
+#endif
+  {
+    file.buffer.Allocate();
+    file.block = file.buffer.block;
+  }
   // Reading a disk file never waits for long; anything else may wait for ever.
   file.mayBlock = !known || !(S_ISREG(status.st_mode) || S_ISBLK(status.st_mode));
   file.next = 0;
@@ -802,6 +1147,10 @@ bool EndOfFile() {
 void CloseFile() {
   InputFile& file = TheInputFile();
   if (file.descriptor < 0) return;
+#if VEXA_READ_AHEAD
+  if (file.readAhead) StopReaders(*file.ahead);
+  file.readAhead = false;
+#endif
   close(file.descriptor);
   file.descriptor = -1;
   file.next = 0;

@@ -19,7 +19,10 @@ set(cases
   "system_clock||<chrono>|std::chrono::system_clock::now()|no"
   "the clock, allowed|VEXA_MAY_READ_THE_CLOCK|<chrono>|std::chrono::system_clock::now()|yes"
   "signal||<csignal>|std::signal(SIGPIPE, SIG_IGN)|no"
-  "signal, allowed|VEXA_MAY_RUN_PROGRAMS|<csignal>|std::signal(SIGPIPE, SIG_IGN)|yes")
+  "signal, allowed|VEXA_MAY_RUN_PROGRAMS|<csignal>|std::signal(SIGPIPE, SIG_IGN)|yes"
+  "signal mask||<signal.h> <pthread.h>|pthread_sigmask(SIG_BLOCK, nullptr, nullptr)|no"
+  "signal mask, allowed|VEXA_MAY_START_THREADS|<signal.h> <pthread.h>|pthread_sigmask(SIG_BLOCK, nullptr, nullptr)|yes"
+  "fork, with threads allowed|VEXA_MAY_START_THREADS|<unistd.h>|fork()|no")
 
 file(MAKE_DIRECTORY "${WORK}")
 # All the compilers run at once, as one pipeline (each ignores its input).

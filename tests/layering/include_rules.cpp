@@ -52,9 +52,11 @@ struct OsAllowance {
 
 const std::vector<OsAllowance>& OsAllowances() {
   static const std::vector<OsAllowance> allowances = {
-      // The input file: open and read it, list the directory for its name's case, and
-      // wait in slices for a file that may block.
-      {"machine/input_file.cpp", {"dirent.h", "fcntl.h", "poll.h", "sys/stat.h", "unistd.h"}},
+      // The input file: open and read it, list the directory for its name's case,
+      // wait in slices for a file that may block, and read a big file ahead on
+      // threads that take no signals.
+      {"machine/input_file.cpp",
+       {"dirent.h", "fcntl.h", "poll.h", "pthread.h", "signal.h", "sys/stat.h", "unistd.h"}},
       // The printer: the file it appends to (a FIFO waited for in slices), the program
       // a job is piped into.
       {"machine/printer_targets.cpp",

@@ -21,6 +21,7 @@ void ResetRunState() {
   ResetStopRequests();
   CloseFile();
   UseInputFileRead(nullptr);
+  UseInputFileReadAt(nullptr);
   SetCharacterImages(CharacterImages{});
   UsePrinterTarget(nullptr);
   UseAssetTables({});
