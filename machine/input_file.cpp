@@ -168,20 +168,27 @@ struct BlockBuffer {
 // k < held + kSlots, and is the reader's once its slot's number is k. Each side
 // waits on the other's number (a short spin, then the kernel).
 //
-// The readers also search each block they fill for the text FindLine last looked
-// for, as FindLine would search it alone: so a block in which the text is not
-// found, and which holds no NUL or Ctrl-Z, is never looked at but at its end.
+// The readers also make each block they fill clean (NULs dropped, cut at a
+// Ctrl-Z) and search it for the text FindLine last looked for, as FindLine would
+// search it alone: so a block in which the text is not found is never looked at
+// but at its end.
 struct ReadAhead {
   struct Slot {
     BlockBuffer buffer;
     std::atomic<std::int64_t> number{-1};  // the block it holds once filled
-    std::size_t size = 0;                  // its bytes: fewer than kBlockBytes at the file's end
-    int error = 0;                         // errno of a failed read
-    // The text the block was searched for (none: not searched), and the first
-    // occurrence of it or NUL or Ctrl-Z in it: an index, kNowhere for none.
+    // The bytes read (fewer than kBlockBytes at the file's end), and those kept:
+    // the block is made clean as MakeCleanFrom makes it, its NULs dropped from the
+    // first NUL or Ctrl-Z on (compactedFrom, kNowhere for none) and cut at its
+    // first Ctrl-Z (endOfText).
+    std::size_t rawSize = 0;
+    std::size_t size = 0;
+    std::size_t compactedFrom = kNowhere;
+    bool endOfText = false;
+    int error = 0;  // errno of a failed read
+    // The text the clean block was searched for (none: not searched), and where
+    // it first begins: an index, kNowhere for nowhere.
     std::shared_ptr<const std::string> searchedFor;
     std::size_t first = kNowhere;
-    bool firstIsNulOrEndOfText = false;
   };
   struct Reader {
     ReadAhead* ahead = nullptr;
@@ -395,27 +402,33 @@ bool FillBlock(ReadAhead& ahead, std::int64_t k) {
       break;
     }
   }
-  slot.size = size;
+  char* block = slot.buffer.block;
+  slot.rawSize = size;
   slot.error = error;
-  slot.first = kNowhere;
-  if (slot.searchedFor && error == 0) {
-    const char* block = slot.buffer.block;
-    const std::string_view text = *slot.searchedFor;
-    Found found;
-    if (size >= text.size()) {
-      found = FindTextOrNulOrEndOfText(block, block + size - text.size(), block + size, text);
-    } else if (const char* special = FindNulOrEndOfText(block, block + size);
-               special != block + size) {
-      found = {special, true};
+  slot.compactedFrom = kNowhere;
+  slot.endOfText = false;
+  if (const char* special = FindNulOrEndOfText(block, block + size); special != block + size) {
+    const auto from = static_cast<std::size_t>(special - block);
+    if (const void* end = std::memchr(block + from, kEndOfText, size - from)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(end) - block);
+      slot.endOfText = true;
     }
-    if (found.at != nullptr) {
-      slot.first = static_cast<std::size_t>(found.at - block);
-      slot.firstIsNulOrEndOfText = found.nulOrEndOfText;
+    size = from + CompactNulBytes(block + from, size - from);
+    slot.compactedFrom = from;
+  }
+  slot.size = size;
+  slot.first = kNowhere;
+  if (slot.searchedFor && error == 0 && size >= slot.searchedFor->size()) {
+    const std::string_view text = *slot.searchedFor;
+    if (const char* found = FindText(block, block + size - text.size(), text)) {
+      slot.first = static_cast<std::size_t>(found - block);
     }
   }
-  slot.number.store(k, std::memory_order_release);
+  // The reader goes no further than the file's end, a failed read or a Ctrl-Z.
+  const bool goOn = slot.rawSize == kBlockBytes && error == 0 && !slot.endOfText;
+  slot.number.store(k, std::memory_order_release);  // the slot is the reader's from here
   slot.number.notify_all();
-  return size == kBlockBytes && error == 0;
+  return goOn;
 }
 
 void* ReadAheadThread(void* argument) {
@@ -477,8 +490,8 @@ bool StartReadAhead(InputFile& file) {
 
 // Moves to the next block: waits for its slot to be filled and holds it, and
 // gives `carry` bytes from `carried` (in the slot held so far) a place in front
-// of it. The slot held so far is given back. Returns the block's size.
-std::size_t TakeNextBlock(InputFile& file, const char* carried, std::size_t carry) {
+// of it. The slot held so far is given back. Returns the slot now held.
+const ReadAhead::Slot& TakeNextBlock(InputFile& file, const char* carried, std::size_t carry) {
   CheckStop();
   ReadAhead& ahead = *file.ahead;
   const std::int64_t k = ahead.held.load(std::memory_order_relaxed) + 1;
@@ -492,7 +505,7 @@ std::size_t TakeNextBlock(InputFile& file, const char* carried, std::size_t carr
   ahead.moves.fetch_add(1, std::memory_order_release);
   ahead.moves.notify_all();
   file.block = slot.buffer.block;
-  return slot.size;
+  return slot;
 }
 
 // Has the readers search the blocks they fill from now on for `text`.
@@ -525,10 +538,10 @@ void MoveBack(std::size_t& index, std::size_t by) {
 // reader move with the bytes; callers move their own by `keep`.
 void Refill(InputFile& file, std::size_t keep) {
   const std::size_t carry = file.filled - keep;
-  std::size_t size = 0;
 #if VEXA_READ_AHEAD
+  const ReadAhead::Slot* taken = nullptr;
   if (file.readAhead && !file.endOfData) {
-    size = TakeNextBlock(file, Data(file) + keep, carry);
+    taken = &TakeNextBlock(file, Data(file) + keep, carry);
   } else
 #endif
   {
@@ -542,19 +555,25 @@ void Refill(InputFile& file, std::size_t keep) {
   MoveBack(file.line.first, keep);
   MoveBack(file.line.searched, keep);
   if (!file.endOfData) {
-    bool last = false;
 #if VEXA_READ_AHEAD
-    last = file.readAhead && size < kBlockBytes;  // its reader found the end
-    if (!file.readAhead)
-#endif
-    {
-      size = ReadBlock(file, file.block, kBlockBytes);
+    if (taken != nullptr) {
+      // Read ahead, the block comes clean, and a short one is the last.
+      file.blockAt = file.rawRead;
+      file.rawRead += static_cast<std::int64_t>(taken->rawSize);
+      file.compactedFrom = taken->compactedFrom;
+      file.filled = carry + taken->size;
+      file.clean = file.filled;
+      if (taken->rawSize < kBlockBytes || taken->endOfText) file.endOfData = true;
+      Data(file)[file.filled] = kCarriageReturn;
+      return;
     }
+#endif
+    const std::size_t size = ReadBlock(file, file.block, kBlockBytes);
     file.blockAt = file.rawRead;
     file.rawRead += static_cast<std::int64_t>(size);
     file.compactedFrom = kNowhere;
     file.filled = carry + size;
-    if (size == 0 || last) file.endOfData = true;
+    if (size == 0) file.endOfData = true;
   }
   Data(file)[file.filled] = kCarriageReturn;
 }
@@ -846,9 +865,9 @@ bool SearchableInBlocks(std::string_view text) {
 
 // The first position p in data[from, filled) that holds a NUL or a Ctrl-Z, or at
 // which `text` begins and runs no further than the data, as
-// FindTextOrNulOrEndOfText gives it. Of a block read ahead and searched already,
-// only the positions in the bytes carried in front of it are searched, unless the
-// block's bytes moved (NULs dropped) or its first find lies before `from`.
+// FindTextOrNulOrEndOfText gives it. Of a block read ahead (it comes clean) and
+// searched already, only the positions in the bytes carried in front of it are
+// searched, unless its first find lies before `from`.
 Found SearchData(const InputFile& file, std::size_t from, std::string_view text) {
   const char* data = Data(file);
   const std::size_t filled = file.filled;
@@ -858,15 +877,14 @@ Found SearchData(const InputFile& file, std::size_t from, std::string_view text)
   std::size_t end = filled;
   Found inBlock;
 #if VEXA_READ_AHEAD
-  if (file.readAhead && file.compactedFrom == kNowhere) {
+  if (file.readAhead) {
     const ReadAhead::Slot& slot = ReadAhead::SlotOf(*file.ahead, file.ahead->held);
     const std::size_t start = file.carried;  // the block's first byte
-    if (slot.searchedFor && *slot.searchedFor == text &&
+    if (slot.searchedFor && start + slot.size == filled && *slot.searchedFor == text &&
         (slot.first == kNowhere || start + slot.first >= from)) {
-      if (slot.first != kNowhere) inBlock = {data + start + slot.first, slot.firstIsNulOrEndOfText};
+      if (slot.first != kNowhere) inBlock = {data + start + slot.first, false};
       if (from >= start) return inBlock;
-      // An occurrence that begins in front of the block runs into it; a NUL or
-      // Ctrl-Z in those first bytes of the block comes before any find in it.
+      // An occurrence that begins in front of the block runs into it.
       if (last != kNowhere) last = std::min(last, start - 1);
       end = std::min(end, start + size - 1);
     }
