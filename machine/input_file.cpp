@@ -349,6 +349,16 @@ bool WaitReadable(const InputFile& file) {
   return ready > 0;
 }
 
+// Makes bytes[0, size) clean: cut at its first Ctrl-Z (endOfText then true) and
+// its NULs dropped. Returns the size left.
+std::size_t CleanBytes(char* bytes, std::size_t size, bool& endOfText) {
+  if (const void* stop = std::memchr(bytes, kEndOfText, size)) {
+    size = static_cast<std::size_t>(static_cast<const char*>(stop) - bytes);
+    endOfText = true;
+  }
+  return CompactNulBytes(bytes, size);
+}
+
 // The next bytes of the file into `into`, as one read(2) gives them: 0 at its
 // end. Every read of a file read in order comes here, and every one is a stop
 // check (as every move to a block read ahead is), so a
@@ -409,11 +419,7 @@ bool FillBlock(ReadAhead& ahead, std::int64_t k) {
   slot.endOfText = false;
   if (const char* special = FindNulOrEndOfText(block, block + size); special != block + size) {
     const auto from = static_cast<std::size_t>(special - block);
-    if (const void* end = std::memchr(block + from, kEndOfText, size - from)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(end) - block);
-      slot.endOfText = true;
-    }
-    size = from + CompactNulBytes(block + from, size - from);
+    size = from + CleanBytes(block + from, size - from, slot.endOfText);
     slot.compactedFrom = from;
   }
   slot.size = size;
@@ -582,12 +588,9 @@ void Refill(InputFile& file, std::size_t keep) {
 // data[at] is the first of them in the block. The block is then clean.
 void MakeCleanFrom(InputFile& file, std::size_t at) {
   char* data = Data(file);
-  std::size_t size = file.filled - at;
-  if (const void* stop = std::memchr(data + at, kEndOfText, size)) {
-    size = static_cast<std::size_t>(static_cast<const char*>(stop) - (data + at));
-    file.endOfData = true;
-  }
-  file.filled = at + CompactNulBytes(data + at, size);
+  bool endOfText = false;
+  file.filled = at + CleanBytes(data + at, file.filled - at, endOfText);
+  if (endOfText) file.endOfData = true;
   file.clean = file.filled;
   if (file.compactedFrom == kNowhere) file.compactedFrom = at - file.carried;
   data[file.filled] = kCarriageReturn;

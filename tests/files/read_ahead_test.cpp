@@ -158,7 +158,14 @@ std::ptrdiff_t ReadInOrder(int descriptor, void* buffer, std::size_t size) {
 }
 
 // The threads of this process.
-int ThreadCount();
+int ThreadCount() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  if (tasks == nullptr) return -1;
+  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
+  closedir(tasks);
+  return count;
+}
 
 // The threads of this process once no more than `most` (a thread that was joined
 // may still be listed for a moment), or after a few seconds however many.
@@ -171,15 +178,6 @@ int ThreadCountOnceAtMost(int most) {
   return count;
 }
 
-int ThreadCount() {
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  if (tasks == nullptr) return -1;
-  while (const dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.';
-  closedir(tasks);
-  return count;
-}
-
 // What a reading of the file gave: the lines found with their positions, or
 // the lines read; then how it ended.
 struct Reading {
@@ -188,7 +186,7 @@ struct Reading {
   friend bool operator==(const Reading&, const Reading&) = default;
 };
 
-// How a reading ended and its first line that differs from `other`'s, for a failure.
+// How many lines a reading gave and how it ended, for a failure.
 void PrintTo(const Reading& reading, std::ostream* out) {
   *out << reading.found.size() << " lines, ending \"" << reading.ending << "\"";
 }
