@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_output.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace vexa {
@@ -48,6 +49,15 @@ void AppendColors(std::string& out, const Rgb& foreground, const Rgb& background
   out += ";48;2;";
   AppendRgb(out, background);
   out += 'm';
+}
+
+void AppendNotice(std::string& out, const std::string& text, int columns, int rows) {
+  out += kClearToBlack;
+  AppendMoveTo(out, std::max((rows + 1) / 2, 1),
+               std::max((columns - static_cast<int>(text.size())) / 2 + 1, 1));
+  AppendColors(out, {170, 170, 170}, {0, 0, 0});
+  out += text;
+  out += "\x1b[0m";
 }
 
 }  // namespace vexa
