@@ -188,10 +188,14 @@ class Show {
     }
   }
 
+  // After a suspend the terminal may have a new size; the SIGCONT of its own
+  // continue is no news.
   void Suspend() {
     log_.Line("suspended");
     session_.Suspend();
     log_.Line("resumed");
+    TakeTerminalSignals();
+    size_ = TerminalSizeOf(session_.Size(), capabilities_);
     RedrawWhole();
   }
 
@@ -207,6 +211,7 @@ class Show {
     std::string out;
     const ScreenPlan plan = PlanScreen(shown.mode, mode_, size_);
     if (clear_ || !(plan == lastPlan_)) {
+      if (lastPlan_.kind == ScreenPlan::Kind::kKitty) out += KittyDeleteImage();
       out += kClearToBlack;
       sixel_.Forget();
       blocks_.Forget();
