@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,9 @@ void AppendChunk(std::vector<std::uint8_t>& out, std::string_view type, const st
   AppendBigEndian(out, static_cast<std::uint32_t>(crc));
 }
 
-// The rows, each after its filter byte (type 0), compressed into `buffers.compressed`.
-void CompressRows(PngWriter::Buffers& buffers, int width, int height, int channels,
-                  const std::vector<std::uint8_t>& pixels) {
+// The rows, each after its filter byte (type 0), into `buffers.filtered`.
+void FilterRows(PngWriter::Buffers& buffers, int width, int height, int channels,
+                const std::vector<std::uint8_t>& pixels) {
   const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
   std::vector<std::uint8_t>& filtered = buffers.filtered;
   filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
@@ -68,6 +69,11 @@ void CompressRows(PngWriter::Buffers& buffers, int width, int height, int channe
     std::memcpy(at, pixels.data() + static_cast<std::size_t>(y) * rowBytes, rowBytes);
     at += rowBytes;
   }
+}
+
+// `buffers.filtered` compressed into `buffers.compressed`.
+void CompressRows(PngWriter::Buffers& buffers) {
+  std::vector<std::uint8_t>& filtered = buffers.filtered;
   z_stream& stream = buffers.stream;
   // Screens are a few flat colours: the fastest level already packs them tightly.
   const int ready =
@@ -81,6 +87,24 @@ void CompressRows(PngWriter::Buffers& buffers, int width, int height, int channe
   stream.next_out = buffers.compressed.data();
   stream.avail_out = static_cast<uInt>(buffers.compressed.size());
   if (deflate(&stream, Z_FINISH) != Z_STREAM_END) Refuse("cannot compress a PNG picture");
+}
+
+// The file's bytes into `buffers.png`, from the rows in `buffers.filtered`: 8-bit
+// RGB (colour type 2), RGB with alpha (6), or a palette (3) of `palette`'s entries.
+void AssemblePng(PngWriter::Buffers& buffers, int width, int height, std::uint8_t bitDepth,
+                 std::uint8_t colorType, std::span<const std::uint8_t> palette) {
+  std::vector<std::uint8_t>& png = buffers.png;
+  png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+  std::vector<std::uint8_t> header;
+  AppendBigEndian(header, static_cast<std::uint32_t>(width));
+  AppendBigEndian(header, static_cast<std::uint32_t>(height));
+  header.insert(header.end(),
+                {bitDepth, colorType, 0, 0, 0});  // deflate, filtered rows, no interlace
+  AppendChunk(png, "IHDR", header.data(), header.size());
+  if (!palette.empty()) AppendChunk(png, "PLTE", palette.data(), palette.size());
+  CompressRows(buffers);
+  AppendChunk(png, "IDAT", buffers.compressed.data(), buffers.stream.total_out);
+  AppendChunk(png, "IEND", nullptr, 0);
 }
 
 void MakePng(PngWriter::Buffers& buffers, int width, int height, int channels,
@@ -112,18 +136,8 @@ void WritePngFile(PngWriter::Buffers& buffers, const std::filesystem::path& file
 // The file's bytes into `buffers.png`.
 void MakePng(PngWriter::Buffers& buffers, int width, int height, int channels,
              const std::vector<std::uint8_t>& pixels) {
-  std::vector<std::uint8_t>& png = buffers.png;
-  png.assign({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
-  std::vector<std::uint8_t> header;
-  AppendBigEndian(header, static_cast<std::uint32_t>(width));
-  AppendBigEndian(header, static_cast<std::uint32_t>(height));
-  const std::uint8_t colorType = channels == 4 ? 6 : 2;
-  header.insert(header.end(),
-                {8, colorType, 0, 0, 0});  // 8 bits, deflate, filtered rows, no interlace
-  AppendChunk(png, "IHDR", header.data(), header.size());
-  CompressRows(buffers, width, height, channels, pixels);
-  AppendChunk(png, "IDAT", buffers.compressed.data(), buffers.stream.total_out);
-  AppendChunk(png, "IEND", nullptr, 0);
+  FilterRows(buffers, width, height, channels, pixels);
+  AssemblePng(buffers, width, height, 8, channels == 4 ? 6 : 2, {});
 }
 
 }  // namespace
@@ -133,6 +147,28 @@ PngWriter::~PngWriter() = default;
 
 void PngWriter::Write(const std::filesystem::path& file, const RgbImage& image) {
   WritePngFile(*buffers_, file, image.width, image.height, 3, image.pixels);
+}
+
+const std::vector<std::uint8_t>& PngWriter::EncodeIndexed(
+    int width, int height, std::span<const std::uint8_t> indices,
+    std::span<const std::uint8_t, 48> palette) {
+  Buffers& buffers = *buffers_;
+  buffers.lastWidth = 0;  // buffers.png no longer holds the last picture written
+  const auto columns = static_cast<std::size_t>(width);
+  const std::size_t rowBytes = (columns + 1) / 2;
+  std::vector<std::uint8_t>& filtered = buffers.filtered;
+  filtered.resize((rowBytes + 1) * static_cast<std::size_t>(height));
+  std::uint8_t* at = filtered.data();
+  const std::uint8_t* from = indices.data();
+  for (int y = 0; y < height; ++y) {
+    *at++ = 0;
+    for (std::size_t x = 0; x + 1 < columns; x += 2, from += 2) {
+      *at++ = static_cast<std::uint8_t>((from[0] & 0x0F) << 4 | (from[1] & 0x0F));
+    }
+    if (columns % 2 != 0) *at++ = static_cast<std::uint8_t>((*from++ & 0x0F) << 4);
+  }
+  AssemblePng(buffers, width, height, 4, 3, palette);
+  return buffers.png;
 }
 
 void PngWriter::WriteWithAlpha(const std::filesystem::path& file, int width, int height,

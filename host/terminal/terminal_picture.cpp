@@ -1,0 +1,73 @@
+// The graphics screen as indices, and its nearest-neighbour scaling.
+#include "host/terminal/terminal_picture.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace vexa {
+
+Palette PaletteOf(const std::array<Color, kColorRegisterCount>& registers) {
+  Palette palette{};
+  for (std::size_t n = 0; n < palette.size(); ++n) {
+    palette[n] = {Expand6To8(registers[n].red), Expand6To8(registers[n].green),
+                  Expand6To8(registers[n].blue)};
+  }
+  return palette;
+}
+
+void PictureOfGraphicsScreen(const Machine& machine, const std::optional<CursorBox>& cursor,
+                             IndexedPicture& out) {
+  out.width = kScreenWidth;
+  out.height = kScreenHeight;
+  out.palette = PaletteOf(machine.registers);
+  const auto& pixels = machine.graphics.pixels;
+  out.pixels.resize(pixels.size());
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    out.pixels[i] = static_cast<std::uint8_t>(pixels[i] & 0x0F);
+  }
+  if (!cursor) return;
+  const int left = std::max(cursor->x, 0);
+  const int right = std::min(cursor->x + cursor->width, out.width);
+  const int top = std::max(cursor->y, 0);
+  const int bottom = std::min(cursor->y + cursor->height, out.height);
+  for (int y = top; y < bottom; ++y) {
+    for (int x = left; x < right; ++x) {
+      out.pixels[static_cast<std::size_t>(y * out.width + x)] =
+          static_cast<std::uint8_t>(cursor->color & 0x0F);
+    }
+  }
+}
+
+void ScaleNearest(const IndexedPicture& from, int width, int height, IndexedPicture& out) {
+  out.width = width;
+  out.height = height;
+  out.palette = from.palette;
+  out.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  // The source column under each target column's centre, worked out once.
+  std::vector<std::size_t> columns(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    columns[static_cast<std::size_t>(x)] =
+        static_cast<std::size_t>((2 * x + 1) * from.width / (2 * width));
+  }
+  std::uint8_t* target = out.pixels.data();
+  for (int y = 0; y < height; ++y) {
+    const int sourceRow = (2 * y + 1) * from.height / (2 * height);
+    const std::uint8_t* row = from.pixels.data() + static_cast<std::size_t>(sourceRow) *
+                                                       static_cast<std::size_t>(from.width);
+    for (const std::size_t column : columns) *target++ = row[column];
+  }
+}
+
+PictureSize FitWithin(int width, int height, int roomWidth, int roomHeight) {
+  if (width <= roomWidth && height <= roomHeight) return {width, height};
+  // The tighter of the two limits decides; the other side follows the shape.
+  PictureSize size;
+  if (static_cast<long>(roomWidth) * height <= static_cast<long>(roomHeight) * width) {
+    size = {roomWidth, static_cast<int>(static_cast<long>(roomWidth) * height / width)};
+  } else {
+    size = {static_cast<int>(static_cast<long>(roomHeight) * width / height), roomHeight};
+  }
+  return {std::max(size.width, 1), std::max(size.height, 1)};
+}
+
+}  // namespace vexa

@@ -1,0 +1,222 @@
+#include "host/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "host/terminal/kitty_graphics.h"
+#include "host/terminal/terminal_signals.h"
+#include "machine/services.h"
+
+namespace vexa {
+namespace {
+
+// Milliseconds from now to `until` for poll, rounded up; -1 for none.
+int PollTimeout(std::optional<TerminalSession::Clock::time_point> until) {
+  if (!until) return -1;
+  const auto left = *until - TerminalSession::Clock::now();
+  if (left <= TerminalSession::Clock::duration::zero()) return 0;
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return static_cast<int>(std::min<long long>(milliseconds, 24LL * 3600 * 1000));
+}
+
+}  // namespace
+
+std::string TakeScreenSequence() {
+  // The alternate screen, colours reset and cleared, the cursor hidden, no autowrap.
+  return "\x1b[?1049h\x1b[0m\x1b[2J\x1b[?25l\x1b[?7l";
+}
+
+std::string KeyboardSequence(bool kittyKeyboard) {
+  // Kitty's protocol pushes flags 1 (disambiguate) on its stack; else DECKPAM.
+  return kittyKeyboard ? "\x1b[>1u" : "\x1b=";
+}
+
+std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages) {
+  // CAN ends any sequence a cut-off write left open, ST any string.
+  std::string out = "\x18\x1b\\";
+  if (kittyImages) out += KittyDeleteImage();
+  if (keyboardSet) out += kittyKeyboard ? "\x1b[<u" : "\x1b>";
+  out += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+  return out;
+}
+
+TerminalSession::TerminalSession() {
+  descriptor_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor_ < 0)
+    Refuse(std::string("no terminal to show the screen: ") + std::strerror(errno));
+  if (tcgetattr(descriptor_, &saved_) != 0) {
+    const int error = errno;
+    close(descriptor_);
+    descriptor_ = -1;
+    Refuse(std::string("cannot read the terminal's settings: ") + std::strerror(error));
+  }
+}
+
+TerminalSession::~TerminalSession() {
+  GiveBack();
+  if (descriptor_ >= 0) close(descriptor_);
+}
+
+namespace {
+
+termios RawOf(const termios& saved) {
+  termios raw = saved;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+void TerminalSession::Take() {
+  const termios raw = RawOf(saved_);
+  // TCSANOW: keys typed ahead before the run stay to be read.
+  if (tcsetattr(descriptor_, TCSANOW, &raw) != 0) {
+    Refuse(std::string("cannot set the terminal to raw mode: ") + std::strerror(errno));
+  }
+  taken_ = true;
+  Write(TakeScreenSequence());
+  if (keyboardSet_) Write(KeyboardSequence(kittyKeyboard_));
+}
+
+TerminalCapabilities TerminalSession::Detect(std::vector<TerminalEvent>& typed) {
+  Write(DetectionQueries());
+  TerminalInput input;
+  TerminalDetection detection;
+  const Clock::time_point giveUp = Clock::now() + kDetectionTimeout;
+  std::vector<TerminalEvent> events;
+  std::string bytes;
+  while (!detection.Complete() && Clock::now() < giveUp) {
+    Wait(giveUp, {});
+    if (!Read(bytes)) break;
+    input.Feed(bytes, Clock::now(), events);
+    for (const TerminalEvent& event : events) {
+      if (event.kind == TerminalEvent::Kind::kReply) {
+        detection.Take(event.reply);
+      } else {
+        typed.push_back(event);
+      }
+    }
+    events.clear();
+  }
+  return detection.Capabilities(Size());
+}
+
+void TerminalSession::UseKeyboard(bool kittyKeyboard) {
+  kittyKeyboard_ = kittyKeyboard;
+  keyboardSet_ = true;
+  if (taken_) Write(KeyboardSequence(kittyKeyboard));
+}
+
+void TerminalSession::GiveBack() {
+  if (!taken_) return;
+  taken_ = false;
+  // What is left of a frame is not sent: the last bytes are the screen's return.
+  DropPendingOutput();
+  WriteWithin(GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_),
+              std::chrono::seconds(1));
+  kittyImages_ = false;
+  tcsetattr(descriptor_, TCSANOW, &saved_);
+}
+
+void TerminalSession::Suspend() {
+  const bool wasTaken = taken_;
+  GiveBack();
+  StopAsSuspended();
+  if (wasTaken) Take();
+}
+
+void TerminalSession::Resume() {
+  if (!taken_) return;
+  const termios raw = RawOf(saved_);
+  tcsetattr(descriptor_, TCSANOW, &raw);
+}
+
+WindowSize TerminalSession::Size() const {
+  winsize size{};
+  if (ioctl(descriptor_, TIOCGWINSZ, &size) != 0) return {};
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+void TerminalSession::Write(std::string_view bytes) {
+  if (written_ == output_.size()) {
+    output_.clear();
+    written_ = 0;
+  }
+  output_.append(bytes);
+  Flush();
+}
+
+void TerminalSession::DropPendingOutput() {
+  // A piece of a sequence already written is ended by GiveBackSequence's CAN and
+  // ST, or by the redraw's.
+  output_.clear();
+  written_ = 0;
+}
+
+void TerminalSession::Flush() {
+  while (written_ < output_.size()) {
+    const ssize_t wrote = write(descriptor_, output_.data() + written_, output_.size() - written_);
+    if (wrote > 0) {
+      written_ += static_cast<std::size_t>(wrote);
+      continue;
+    }
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    // The terminal is gone: nothing more can be shown.
+    output_.clear();
+    written_ = 0;
+    return;
+  }
+}
+
+void TerminalSession::WriteWithin(std::string_view bytes, Clock::duration limit) {
+  const Clock::time_point giveUp = Clock::now() + limit;
+  output_.assign(bytes);
+  written_ = 0;
+  Flush();
+  while (OutputPending() && Clock::now() < giveUp) {
+    pollfd out{descriptor_, POLLOUT, 0};
+    if (poll(&out, 1, PollTimeout(giveUp)) < 0 && errno != EINTR) break;
+    if ((out.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    Flush();
+  }
+  output_.clear();
+  written_ = 0;
+}
+
+bool TerminalSession::Read(std::string& bytes) {
+  bytes.clear();
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = read(descriptor_, buffer, sizeof buffer);
+    if (got > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      if (static_cast<std::size_t>(got) < sizeof buffer) return true;
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return !bytes.empty();  // end of file or an error (EIO after a hangup): gone
+  }
+}
+
+void TerminalSession::Wait(std::optional<Clock::time_point> until,
+                           std::span<const int> descriptors) {
+  std::vector<pollfd> watched;
+  watched.push_back({descriptor_, static_cast<short>(POLLIN | (OutputPending() ? POLLOUT : 0)), 0});
+  for (const int descriptor : descriptors) {
+    if (descriptor >= 0) watched.push_back({descriptor, POLLIN, 0});
+  }
+  poll(watched.data(), watched.size(), PollTimeout(until));
+  if (OutputPending()) Flush();
+}
+
+}  // namespace vexa

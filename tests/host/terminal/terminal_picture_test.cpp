@@ -1,0 +1,61 @@
+// The graphics screen as indices, and scaling that never mixes colours.
+#include "host/terminal/terminal_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/machine_fixture.h"
+
+namespace vexa::test {
+namespace {
+
+using TerminalPictureTest = MachineTest;
+
+TEST_F(TerminalPictureTest, TheGraphicsScreenIsItsAttributesUnderTheRegistersColours) {
+  Machine& machine = TheMachine();
+  machine.mode = ScreenMode::kGraphics;
+  machine.graphics.pixels.fill(1);
+  machine.graphics.pixels[5 * kScreenWidth + 7] = 14;
+  machine.registers[14] = {63, 42, 21};
+  IndexedPicture picture;
+  PictureOfGraphicsScreen(machine, std::nullopt, picture);
+  ASSERT_EQ(picture.width, 640);
+  ASSERT_EQ(picture.height, 480);
+  EXPECT_EQ(picture.pixels[5 * 640 + 7], 14);
+  EXPECT_EQ(picture.pixels[0], 1);
+  EXPECT_EQ(picture.palette[14], (Rgb{255, 170, 85}));
+
+  // The cursor box is painted in its colour, clipped to the picture.
+  PictureOfGraphicsScreen(machine, CursorBox{632, 478, 16, 4, 12}, picture);
+  EXPECT_EQ(picture.pixels[478 * 640 + 632], 12);
+  EXPECT_EQ(picture.pixels[479 * 640 + 639], 12);
+  EXPECT_EQ(picture.pixels[477 * 640 + 639], 1);
+  EXPECT_EQ(picture.pixels[479 * 640 + 631], 1);
+  EXPECT_EQ(picture.pixels.size(), 640u * 480u);
+}
+
+TEST(ScaleNearest, EachPixelIsTheOneUnderItsCentre) {
+  // A 4 x 2 picture of columns 0..3 and rows 0, 8 (the value x + row).
+  IndexedPicture from{.width = 4, .height = 2, .pixels = {0, 1, 2, 3, 8, 9, 10, 11}};
+  IndexedPicture out;
+  ScaleNearest(from, 2, 1, out);
+  // Centres at source x 1 and 3, y 1: row 1.
+  EXPECT_EQ(out.pixels, (std::vector<std::uint8_t>{9, 11}));
+  ScaleNearest(from, 8, 4, out);
+  EXPECT_EQ(out.pixels,
+            (std::vector<std::uint8_t>{0, 0, 1, 1, 2,  2,  3,  3,  0, 0, 1, 1, 2,  2,  3,  3,
+                                       8, 8, 9, 9, 10, 10, 11, 11, 8, 8, 9, 9, 10, 10, 11, 11}));
+  ScaleNearest(from, 4, 2, out);
+  EXPECT_EQ(out.pixels, from.pixels);
+}
+
+TEST(FitWithin, TheShapeIsKeptAndNothingIsEnlarged) {
+  EXPECT_EQ(FitWithin(640, 480, 642, 494), (PictureSize{640, 480}));
+  EXPECT_EQ(FitWithin(640, 480, 640, 480), (PictureSize{640, 480}));
+  EXPECT_EQ(FitWithin(640, 480, 320, 480), (PictureSize{320, 240}));
+  EXPECT_EQ(FitWithin(640, 480, 1000, 240), (PictureSize{320, 240}));
+  EXPECT_EQ(FitWithin(640, 480, 1, 1), (PictureSize{1, 1}));
+  EXPECT_EQ(FitWithin(640, 480, 1000, 1), (PictureSize{1, 1}));
+}
+
+}  // namespace
+}  // namespace vexa::test
