@@ -125,6 +125,12 @@ TEST(StartedTest, AFileSizeLimitIsAFailedWrite) {
         << "one line: " << result.standardError;
     EXPECT_NE(result.standardError.find(": File too large\n"), std::string::npos)
         << result.standardError;
+    // A recording cut short is not left as a broken file.
+    if (std::string(c.variable) == "VEXA_RECORD") {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename(), "lum.dat") << "left behind";
+      }
+    }
   }
 }
 
