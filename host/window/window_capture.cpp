@@ -132,7 +132,8 @@ std::filesystem::path WindowCapture::NextFile(const char* extension) {
   if (error) {
     throw std::runtime_error("cannot create " + folder.string() + ": " + error.message());
   }
-  const std::regex numbered(programName_ + "-([0-9]{4,})\\.(png|gif)");
+  // (A recording under way is written as <name>.gif.<process>-<n>.part: its number is taken.)
+  const std::regex numbered(programName_ + "-([0-9]{4,})\\.(png|gif)(\\..*\\.part)?");
   long highest = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     std::smatch match;

@@ -94,6 +94,15 @@ xdotool key ctrl+shift+F5
 wait_for_announcement recording
 grep -qx "window_probe: recording $(announced recording) (Ctrl+Shift+F5 stops)" "$work/err" ||
   fail "the recording's message is '$(grep '^window_probe: recording' "$work/err")'"
+# A screenshot meanwhile takes the next number: the recording's is taken.
+xdotool key ctrl+F5
+for _ in $(seq 100); do
+  [ "$(announced saved)" != "$shot" ] && break
+  sleep 0.05
+done
+[ "$(announced saved)" = "$work/capture/window_probe-0010.png" ] ||
+  fail "the screenshot during the recording is $(announced saved)"
+shot=$(announced saved)
 xdotool key F4
 wait_for_line faded || fail "the fade did not end"
 sleep 0.3
