@@ -197,6 +197,8 @@ struct GifRecorder::State {
     struct stat status {};
     if (stat(asked.c_str(), &status) != 0) return;  // to be made (or refused as it is made)
     if (S_ISREG(status.st_mode)) {
+      // Replaced only where it could have been written over.
+      if (access(asked.c_str(), W_OK) != 0) RefuseErrno(errno);
       keptMode = status.st_mode & 07777;
       std::error_code error;
       // A symbolic link keeps leading to the recording.

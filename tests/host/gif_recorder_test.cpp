@@ -260,6 +260,24 @@ TEST(GifRecorderTest, TheFileTakesItsNameOnlyWhenComplete) {
   EXPECT_EQ(ReadGif(elsewhere / "kept.gif").width, 720);
   EXPECT_EQ(FilesIn(elsewhere), std::vector<std::string>{"kept.gif"});
 
+  // A file that may not be written is not replaced either.
+  const fs::path guarded = Folder();
+  fs::permissions(guarded, fs::perms::all);
+  std::ofstream(guarded / "run.gif") << "kept";
+  fs::permissions(guarded / "run.gif",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(AsUnprivilegedUser([&]() -> std::string {
+              try {
+                GifRecorder recorder(guarded / "run.gif", *Showing({true, 1}), 0);
+                return "recorded";
+              } catch (const Refusal& refusal) {
+                return refusal.what();
+              }
+            }),
+            "cannot record " + (guarded / "run.gif").string() + ": Permission denied");
+  EXPECT_EQ(ReadText(guarded / "run.gif"), "kept");
+  EXPECT_EQ(FilesIn(guarded), std::vector<std::string>{"run.gif"});
+
   // The recording is destroyed without Finish: it is completed all the same.
   { GifRecorder unfinished(folder / "unfinished.gif", *Showing({true, 3}), 0); }
   EXPECT_EQ(ReadGif(folder / "unfinished.gif").frames.size(), 1u);
