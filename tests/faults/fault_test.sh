@@ -213,13 +213,20 @@ run_row() {
     xserver) kill "$xvfb_pid" ;;
     *) kill -"$ending" "$pid" ;;
   esac
-  # Ended within 5 s, or stuck: a watchdog kills what is still running then.
-  (sleep 5 && kill -KILL "$pid" 2>/dev/null && touch "$run/stuck") &
+  # Ended within 5 s, or stuck: a watchdog kills what is still running then. It
+  # ends by itself once the run is gone, never by a signal: a subshell that a
+  # signal ends as it starts runs this script's EXIT trap (removing $work).
+  (
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || exit 0
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null && touch "$run/stuck"
+  ) &
   local watchdog=$!
   wait "$pid" 2>/dev/null
   status=$?
   ended=$(date +%s%N)
-  kill "$watchdog" 2>/dev/null
   wait "$watchdog" 2>/dev/null
   if [ -e "$run/stuck" ]; then
     fail_row "still running 5 s after $ending"
