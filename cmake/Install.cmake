@@ -5,8 +5,11 @@
 #   share/applications/vexwin.desktop, vexdemo.desktop
 #   share/icons/hicolor/{48x48,128x128,256x256}/apps/vexa.png
 #                                                  the emblem, by the picture tool
-#   share/vexa/lum.dat, README.md                  the sample data; the finder's
-#                                                  desktop entry starts there
+#   share/vexa/lum.dat, README.md                  the sample data
+#   libexec/vexa/vexwin-start                      what the finder's desktop entry
+#                                                  runs: vexwin in the user's own
+#                                                  vexa/ data folder, made with a
+#                                                  copy of the sample
 #   share/doc/vexa/changelog.gz
 include(GNUInstallDirs)
 
@@ -31,16 +34,30 @@ install(FILES ${vexa_compressed}/vexwin.6.gz ${vexa_compressed}/vexdemo.6.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${vexa_compressed}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The finder's entry starts in the sample data's folder, wherever the install
-# puts it: the prefix is known only as the install runs (cmake --install --prefix;
+# The finder's entry runs the launcher, which starts vexwin in the user's own data
+# folder (never in the installed one, which is not the user's to write in). Both
+# name installed paths, known only as the install runs (cmake --install --prefix;
 # /usr for the package).
 install(FILES data/desktop/vexdemo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(CODE "
-  set(vexa_entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/vexwin.desktop\")
-  file(READ \"${PROJECT_SOURCE_DIR}/data/desktop/vexwin.desktop\" vexa_text)
-  string(REPLACE \"@VEXA_DATA_DIR@\" \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/vexa\" vexa_text \"\${vexa_text}\")
-  message(STATUS \"Installing: \${vexa_entry}\")
-  file(WRITE \"\${vexa_entry}\" \"\${vexa_text}\")")
+  set(vexa_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(vexa_launcher \"\${vexa_prefix}/${CMAKE_INSTALL_LIBEXECDIR}/vexa/vexwin-start\")
+  foreach(vexa_file IN ITEMS
+          \"applications/vexwin.desktop;\${vexa_prefix}/${CMAKE_INSTALL_DATADIR}/applications\"
+          \"vexwin-start;\${vexa_prefix}/${CMAKE_INSTALL_LIBEXECDIR}/vexa\")
+    list(GET vexa_file 0 vexa_name)
+    list(GET vexa_file 1 vexa_folder)
+    get_filename_component(vexa_source \"\${vexa_name}\" NAME)
+    file(READ \"${PROJECT_SOURCE_DIR}/data/desktop/\${vexa_source}\" vexa_text)
+    string(REPLACE \"@VEXA_LAUNCHER@\" \"\${vexa_launcher}\" vexa_text \"\${vexa_text}\")
+    string(REPLACE \"@VEXA_PROGRAM@\" \"\${vexa_prefix}/${CMAKE_INSTALL_BINDIR}/vexwin\" vexa_text \"\${vexa_text}\")
+    string(REPLACE \"@VEXA_SAMPLE@\" \"\${vexa_prefix}/${CMAKE_INSTALL_DATADIR}/vexa/lum.dat\" vexa_text \"\${vexa_text}\")
+    set(vexa_written \"\$ENV{DESTDIR}\${vexa_folder}/\${vexa_source}\")
+    message(STATUS \"Installing: \${vexa_written}\")
+    file(WRITE \"\${vexa_written}\" \"\${vexa_text}\")
+  endforeach()
+  file(CHMOD \"\$ENV{DESTDIR}\${vexa_launcher}\" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)")
 install(FILES data/lum.dat data/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/vexa)
 
 # The icon: the emblem drawn by the picture tool at each size.

@@ -7,8 +7,20 @@
 // recording plays at the speed the window shows. Each frame carries the 16 colour
 // registers as its own colour table. A state that lasts less than two
 // hundredths of a second (the shortest delay players honour) is folded into the
-// state after it. The text screen (720 x 400) and the graphics screen (640 x 480)
-// may both appear; the picture is then as large as both, each frame centred.
+// state after it. A screen a wait showed (Hold) is shown for a second at least,
+// the rest of the recording coming that much later, so that a run whose keys come
+// at once (a key script) still shows its prompts, what was typed, each mark the
+// toolbox moved and its closing screen, at either speed.
+//
+// The text screen (720 x 400) and the graphics screen (640 x 480) may both
+// appear: the picture is then as large as both (720 x 480) from its first frame
+// to its last, each screen centred on black, and every frame covers all of it
+// that changed, black strips included, so nothing of the other screen is left.
+// A recording of one screen is that screen's size.
+//
+// The file is written under a name of its own beside the one asked for and takes
+// that name only once it is complete; a recording that fails is removed, so a
+// file of the name asked for is always a whole recording.
 #pragma once
 
 #include <cstdint>
@@ -21,10 +33,12 @@ namespace vexa {
 
 class GifRecorder {
  public:
-  // Creates `file` and takes the screen as it stands at `units` (machine clock)
-  // as the start of the first frame. Refuses (services.h) when it cannot.
+  // Starts a recording for `file` and takes the screen as it stands at `units`
+  // (machine clock) as the start of the first frame. Refuses (services.h) when it
+  // cannot be written, leaving nothing behind.
   GifRecorder(const std::filesystem::path& file, const Machine& machine, std::int64_t units);
-  // Completes the file as Finish would when Finish was not called, never refusing.
+  // Completes the file as Finish would when Finish was not called, never refusing
+  // (a recording that cannot be completed is removed).
   ~GifRecorder();
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
@@ -35,8 +49,14 @@ class GifRecorder {
   // sample is looked at, so that the screen a wait begins with is never missed.
   void Sample(const Machine& machine, std::int64_t units, bool inPassing = false);
 
+  // As Sample, for the screen a wait begins or ends with (and the one a run ends
+  // on): it is shown for a second at least, and the rest of the recording comes
+  // that much later.
+  void Hold(const Machine& machine, std::int64_t units);
+
   // Ends the recording at `units`: the last frame lasts until then. Refuses when
-  // the file cannot be written. Nothing more is recorded after it.
+  // the file cannot be written, removing it. Nothing more is recorded after it.
+  // A refusal from Sample or Hold has already ended the recording the same way.
   void Finish(std::int64_t units);
 
   // Frames written so far, and the sum of their delays in hundredths of a second.

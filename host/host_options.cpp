@@ -9,8 +9,9 @@ namespace {
 constexpr char kHostHelp[] =
     "\n"
     "In the window: Alt+Enter or F11 toggles full screen, Ctrl+F5 saves a\n"
-    "screenshot (PNG), Ctrl+Alt+F5 starts and stops a recording (GIF); both go\n"
-    "to VEXA_CAPTURE. Closing the window ends the program.\n"
+    "screenshot (PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a\n"
+    "recording (GIF); both go to VEXA_CAPTURE. Closing the window ends the\n"
+    "program.\n"
     "\n"
     "Settings (environment variables):\n"
     "  VEXA_VIDEO=window|headless   a window (default), or none at all\n"

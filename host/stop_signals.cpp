@@ -2,16 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 #include "machine/stop.h"
 
 namespace vexa {
 namespace {
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 int wakePipe[2] = {-1, -1};
 
@@ -25,7 +25,22 @@ extern "C" void RecordStop(int signal) {
   errno = savedErrno;
 }
 
+// Caught only so that the write that went past the limit fails instead.
+extern "C" void IgnoreFileSizeLimit(int) {}
+
 }  // namespace
+
+void HoldClosedStandardStreams() {
+  for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(stream, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the closed stream's, as the ones below it are open.
+    const int held = open("/dev/null", O_RDONLY);
+    if (held >= 0 && held != stream) {
+      dup2(held, stream);
+      close(held);
+    }
+  }
+}
 
 void CatchStopSignals() {
   if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -35,6 +50,12 @@ void CatchStopSignals() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+
+  struct sigaction fileSize {};
+  fileSize.sa_handler = IgnoreFileSizeLimit;
+  sigemptyset(&fileSize.sa_mask);
+  fileSize.sa_flags = SA_RESTART;
+  sigaction(SIGXFSZ, &fileSize, nullptr);
 
   struct sigaction record {};
   record.sa_handler = RecordStop;
@@ -52,6 +73,11 @@ int StopSignalDescriptor() {
 }
 
 void EndBySignal(int signal) {
+  rlimit core{};
+  if (getrlimit(RLIMIT_CORE, &core) == 0) {
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+  }
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   sigemptyset(&standard.sa_mask);

@@ -24,6 +24,11 @@ class Host {
   // The headless host takes a snapshot and presses the next group of scripted keys.
   virtual void BeginWait(WaitKind kind, int seconds) = 0;
 
+  // At the end of every Pause, ReadLine and WaitKeyTrap that was not cut short by
+  // a stop, with the screen as the wait leaves it (a line read shows the line as
+  // typed, before the program goes on). The headless host's recording holds it.
+  virtual void EndWait(WaitKind /*kind*/) {}
+
   // Called after emulated time was charged: keeps the machine from running more
   // than one 60 Hz frame ahead of real time, showing frames as it goes.
   virtual void Pace() = 0;

@@ -82,6 +82,7 @@ int WaitKeyTrap() {
     keyboard.queue.clear();
     if (const auto trap = EarliestRememberedPress()) {
       keyboard.traps[static_cast<std::size_t>(*trap)].pressRemembered = false;
+      TheHost().EndWait(WaitKind::kWaitKeyTrap);
       return *trap;
     }
     CheckStop();

@@ -159,6 +159,7 @@ std::string ReadLine() {
     while (const auto entry = TakeQueuedKey()) {
       if (editor.Apply(*entry)) {
         editor.Show();
+        TheHost().EndWait(WaitKind::kReadLine);
         return editor.Finish();
       }
     }

@@ -26,6 +26,7 @@ void Pause(int seconds) {
     CheckStop();
     TheHost().WaitUntil(deadline);
   }
+  TheHost().EndWait(WaitKind::kPause);
 }
 
 }  // namespace vexa

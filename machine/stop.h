@@ -1,7 +1,8 @@
 // Stopping a run from outside the program. Whoever wants the run to end records a
-// request here: a signal handler (SIGINT, SIGTERM, SIGHUP; host/stop_signals.h) or
-// a host. The machine looks at the requests with CheckStop, one load of one word,
-// at the few places where it can run for long without waiting for the host:
+// request here: a signal handler (SIGINT, SIGTERM, SIGHUP and the other stop
+// signals of host/stop_signals.h) or a host. The machine looks at the requests
+// with CheckStop, one load of one word, at the few places where it can run for
+// long without waiting for the host:
 //
 //   - every drawing operation, as it is charged (emulated_time.cpp), so drawing at
 //     max speed, which never paces, still stops;

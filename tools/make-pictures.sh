@@ -27,9 +27,10 @@ headless() {
     VEXA_VIDEO=headless "$@"
 }
 
-# The demo, start to end.
+# The demo, start to end. It ends on a blank text screen (720 x 400), so the
+# recording is 720 x 480 with the graphics screen centred: cut to 640 x 480.
 (cd "$work" && headless VEXA_RECORD="$work/vexdemo.gif" "$VEXDEMO" >/dev/null)
-mv "$work/vexdemo.gif" "$out/vexdemo.gif"
+gifsicle --no-warnings --crop 40,0+640x480 "$work/vexdemo.gif" -o "$out/vexdemo.gif"
 
 # The finder: the loading screen, the title, BOSTON typed at the prompt, the
 # listing. The key script ends at the command loop (exit status 2, as it should).
@@ -50,8 +51,10 @@ cp "$work/shots/0005.png" "$out/vexwin-listing.png"
 
 # The recording starts on the text screen (720 x 400), so it is 720 x 480 with
 # the graphics screen centred: from the title's first frame on, cut to 640 x 480.
-title=$(gifsicle --info "$work/finder.gif" | sed -n 's/^  + image #\([0-9]*\) 640x480 at 40,0$/\1/p' |
-  head -n 1)
+# The title's first frame is the first after the loading screen's that covers the
+# whole picture (the graphics screen and the black beside it).
+title=$(gifsicle --info "$work/finder.gif" | sed -n 's/^  + image #\([0-9]*\) 720x480$/\1/p' |
+  sed -n 2p)
 [ -n "$title" ] || { echo "make-pictures: no title frame in the finder's recording" >&2; exit 1; }
 gifsicle "$work/finder.gif" "#$title-" -o "$work/from-title.gif"
 gifsicle --crop 40,0+640x480 "$work/from-title.gif" -o "$out/vexwin-search.gif"

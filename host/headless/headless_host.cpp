@@ -1,8 +1,10 @@
 // The headless host. Time is the machine clock alone: drawing has already charged
 // it, and a wait with a deadline simply moves it there. Keys come from the script,
 // one group at the start of each wait; snapshots are taken as each wait begins. A
-// recording sees the screen wherever it may have changed: as time is charged and
-// as each wait begins.
+// recording sees the screen wherever it may have changed: as time is charged, and
+// as each wait begins and as a line read ends, where it holds the screen
+// (scripted keys end a wait at once: the screen is still shown for a readable
+// time), and as the run ends.
 #include "host/headless/headless_host.h"
 
 #include <memory>
@@ -54,13 +56,18 @@ class HeadlessHost : public Host {
   }
 
   void BeginWait(WaitKind kind, int seconds) override {
-    Record();
+    Hold();
     if (settings_.snapshotFolder) {
       WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind),
                     kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
                     std::nullopt);
     }
     typist_.TypeNextGroup();
+  }
+
+  // Only a line read changes the screen while it waits (the line typed).
+  void EndWait(WaitKind kind) override {
+    if (kind == WaitKind::kReadLine) Hold();
   }
 
   void Pace() override {
@@ -80,7 +87,7 @@ class HeadlessHost : public Host {
 
   void Finish(EndKind kind, int status) override {
     if (recorder_) {
-      Record();
+      Hold();
       recorder_->Finish(ClockUnits());
     }
     if (settings_.snapshotFolder) {
@@ -92,6 +99,9 @@ class HeadlessHost : public Host {
  private:
   void Record() {
     if (recorder_) recorder_->Sample(TheMachine(), ClockUnits());
+  }
+  void Hold() {
+    if (recorder_) recorder_->Hold(TheMachine(), ClockUnits());
   }
 
   HeadlessSettings settings_;

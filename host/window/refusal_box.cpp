@@ -37,7 +37,7 @@ class EndBySignalMeanwhile {
   EndBySignalMeanwhile() : boxClosed_(eventfd(0, EFD_CLOEXEC)) {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    for (const int stop : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, stop);
+    for (const int stop : kStopSignals) sigaddset(&stopSignals, stop);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);  // for the watcher only
     watcher_ = std::thread([this] {

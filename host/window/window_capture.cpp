@@ -104,19 +104,22 @@ void WindowCapture::SaveScreenshot() {
   }
 }
 
+// A recording that fails leaves no file and is over: the key starts the next one,
+// and a start that fails is said at once, so the key means what the title said.
 void WindowCapture::ToggleRecording() {
+  const bool stopping = keyRecording_ != nullptr;
   try {
-    if (keyRecording_) {
+    if (stopping) {
       const std::unique_ptr<GifRecorder> recording = std::move(keyRecording_);
       recording->Finish(now_());
       Announce("recorded " + keyRecordingFile_.string());
     } else {
       keyRecordingFile_ = NextFile(".gif");
       keyRecording_ = std::make_unique<GifRecorder>(keyRecordingFile_, TheMachine(), now_());
-      Announce("recording " + keyRecordingFile_.string() + " (Ctrl+Alt+F5 stops)");
+      Announce("recording " + keyRecordingFile_.string() + " (Ctrl+Shift+F5 stops)");
     }
   } catch (const std::exception& error) {
-    Announce(std::string("no recording: ") + error.what());
+    Announce(std::string(stopping ? "recording failed: " : "no recording: ") + error.what());
   }
 }
 
@@ -129,7 +132,8 @@ std::filesystem::path WindowCapture::NextFile(const char* extension) {
   if (error) {
     throw std::runtime_error("cannot create " + folder.string() + ": " + error.message());
   }
-  const std::regex numbered(programName_ + "-([0-9]{4,})\\.(png|gif)");
+  // (A recording under way is written as <name>.gif.<process>-<n>.part: its number is taken.)
+  const std::regex numbered(programName_ + "-([0-9]{4,})\\.(png|gif)(\\..*\\.part)?");
   long highest = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     std::smatch match;

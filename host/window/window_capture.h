@@ -1,7 +1,7 @@
 // The window's screenshots and recordings: Ctrl+F5 saves a PNG of the screen at
-// its own size (720 x 400 text, 640 x 480 graphics), Ctrl+Alt+F5 starts and
-// stops a GIF recording (so does Ctrl+Shift+F5, for the desktops where
-// Ctrl+Alt+F5 switches to a text console before any window sees it); both go to the capture folder
+// its own size (720 x 400 text, 640 x 480 graphics), Ctrl+Shift+F5 starts and
+// stops a GIF recording (so does Ctrl+Alt+F5, where the desktop does not take it
+// as a switch to a text console before any window sees it); both go to the capture folder
 // as <program>-NNNN.png or .gif, numbered on from the highest number there. Each is announced in
 // the window's title for two seconds and on standard error. VEXA_RECORD records the whole run
 // besides. A screenshot or key recording that fails is announced the same way and the program goes
@@ -30,7 +30,7 @@ class WindowCapture {
   WindowCapture(const std::string& programName, WindowSettings settings, SDL_Window* window,
                 std::function<std::int64_t()> now);
 
-  // Ctrl+F5, Ctrl+Alt+F5 and Ctrl+Shift+F5 are the capture's, not the program's:
+  // Ctrl+F5, Ctrl+Shift+F5 and Ctrl+Alt+F5 are the capture's, not the program's:
   // true when `press` was one of them (a repeat does nothing more).
   bool TakeKey(const KeyPress& press, bool repeat);
 
@@ -54,7 +54,7 @@ class WindowCapture {
   SDL_Window* window_;
   std::function<std::int64_t()> now_;
   std::unique_ptr<GifRecorder> runRecording_;  // VEXA_RECORD
-  std::unique_ptr<GifRecorder> keyRecording_;  // Ctrl+Alt+F5
+  std::unique_ptr<GifRecorder> keyRecording_;  // Ctrl+Shift+F5
   std::filesystem::path keyRecordingFile_;
   std::chrono::steady_clock::time_point announcementEnds_;
   bool announcing_ = false;

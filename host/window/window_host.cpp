@@ -211,7 +211,7 @@ class EventTicker {
     // Stop signals go to the program's thread, where they cut its system calls short.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
+    for (const int signal : kStopSignals) sigaddset(&stopSignals, signal);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
     thread_ = std::thread([this] { Run(); });

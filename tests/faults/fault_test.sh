@@ -20,9 +20,11 @@
 #   sleep      printing to |sleep 1000 (headless only)
 #   box        lum.dat missing: the refusal shown in a message box (standard error
 #              is no terminal) that waits to be dismissed (window only)
-# Endings: close (the window closed as a window manager does), INT, TERM, HUP,
-# destroy (the window destroyed from outside, xdotool windowclose), xserver (the X
-# server ends).
+# Endings: close (the window closed as a window manager does), the stop signals
+# INT, TERM, HUP, QUIT, USR1, USR2 and ALRM, destroy (the window destroyed from
+# outside, xdotool windowclose), xserver (the X server ends). Core files are
+# allowed (ulimit -c unlimited), and none may be left: a run put in order before
+# it ended leaves nothing to look at.
 #
 # Usage: fault_test.sh headless|window VEXWIN CLOSE_WINDOW [STATE...]
 #   (all the backend's states when none are named; CLOSE_WINDOW may be "-" headless)
@@ -126,9 +128,11 @@ enter_state() {
     keys="{wait}{wait}$query{Enter}"
     case $state in stall | linger | sleep) keys+="{wait}{wait}{Enter}" ;; esac
   fi
+  # (A shell starts a background job with SIGINT and SIGQUIT ignored: they are
+  # given back, as a terminal would have them.)
   (
-    cd "$run" &&
-      exec env --default-signal=INT VEXA_VIDEO="$backend" VEXA_SPEED="$speed" VEXA_KEYS="$keys" \
+    cd "$run" && { ulimit -c unlimited 2>/dev/null || :; } &&
+      exec env --default-signal=INT,QUIT VEXA_VIDEO="$backend" VEXA_SPEED="$speed" VEXA_KEYS="$keys" \
         ${printer:+VEXA_PRINTER="$printer"} "$vexwin" /NOINTRO >"$run/out" 2>"$run/err"
   ) &
   pid=$!
@@ -209,13 +213,20 @@ run_row() {
     xserver) kill "$xvfb_pid" ;;
     *) kill -"$ending" "$pid" ;;
   esac
-  # Ended within 5 s, or stuck: a watchdog kills what is still running then.
-  (sleep 5 && kill -KILL "$pid" 2>/dev/null && touch "$run/stuck") &
+  # Ended within 5 s, or stuck: a watchdog kills what is still running then. It
+  # ends by itself once the run is gone, never by a signal: a subshell that a
+  # signal ends as it starts runs this script's EXIT trap (removing $work).
+  (
+    for _ in $(seq 100); do
+      kill -0 "$pid" 2>/dev/null || exit 0
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null && touch "$run/stuck"
+  ) &
   local watchdog=$!
   wait "$pid" 2>/dev/null
   status=$?
   ended=$(date +%s%N)
-  kill "$watchdog" 2>/dev/null
   wait "$watchdog" 2>/dev/null
   if [ -e "$run/stuck" ]; then
     fail_row "still running 5 s after $ending"
@@ -229,13 +240,12 @@ run_row() {
     want_err="vexwin: cannot open lum.dat: No such file or directory"
   fi
   case $ending in
-    INT) want_status=130 ;;
-    TERM) want_status=143 ;;
-    HUP) want_status=129 ;;
+    INT | TERM | HUP | QUIT | USR1 | USR2 | ALRM) want_status=$((128 + $(kill -l "$ending"))) ;;
     destroy) want_status=1; want_err="vexwin: lost the display: X error BadWindow (invalid Window parameter)" ;;
     xserver) want_status=1; want_err="vexwin: lost the display: the connection to X server $DISPLAY was broken" ;;
   esac
   [ "$status" = "$want_status" ] || fail_row "exit status $status, not $want_status"
+  [ -z "$(find "$run" -maxdepth 1 -name 'core*' -print -quit)" ] || fail_row "a core file is left"
   [ "$(cat "$run/err")" = "$want_err" ] || fail_row "standard error is not '$want_err'"
   # Only a text screen left showing stays on standard output.
   if [ "$state" = loading ]; then
@@ -243,19 +253,6 @@ run_row() {
   else
     [ ! -s "$run/out" ] || fail_row "standard output holds a stale screen: $(head -n 1 "$run/out")"
   fi
-  # A job cut short is never handed on; a job that was whole is.
-  local printed="-"
-  case $state in
-    stall)
-      [ ! -e "$run/done" ] || fail_row "the printer handed a cut job on as complete"
-      printed="$(wc -c <"$run/job") bytes, not handed on"
-      ;;
-    linger)
-      [ -e "$run/done" ] || fail_row "the whole job was not handed on"
-      printed="$(wc -c <"$run/done") bytes, handed on"
-      ;;
-    sleep) printed="nothing read" ;;
-  esac
   local child group
   for child in $children; do
     for _ in $(seq 100); do
@@ -271,6 +268,24 @@ run_row() {
     done
     group_running "$group" && fail_row "a process it started is left (process group $group)"
   done
+  # A job cut short is never handed on; a job that was whole is. (Looked at once
+  # the printer's program is gone, so that one left running had its chance.)
+  local printed="-"
+  case $state in
+    stall)
+      if [ -e "$run/done" ]; then
+        fail_row "the printer handed a cut job on as complete"
+        printed="$(wc -c <"$run/done") bytes, handed on"
+      else
+        printed="$(wc -c <"$run/job") bytes, not handed on"
+      fi
+      ;;
+    linger)
+      [ -e "$run/done" ] || fail_row "the whole job was not handed on"
+      printed="$(wc -c <"$run/done") bytes, handed on"
+      ;;
+    sleep) printed="nothing read" ;;
+  esac
   printf '%-8s %-8s %-7s  status %3s  %5d ms  printer: %s\n' "$backend" "$state" "$ending" \
     "$status" "$ms" "$printed"
   local key="$backend $ending"
@@ -280,10 +295,10 @@ run_row() {
 
 if [ "$backend" = window ]; then
   states="wait loading listing paced endless fifo stall linger box"
-  endings="close INT TERM HUP"
+  endings="close INT TERM HUP QUIT USR1 USR2 ALRM"
 else
   states="listing endless fifo stall linger sleep"
-  endings="INT TERM HUP"
+  endings="INT TERM HUP QUIT USR1 USR2 ALRM"
 fi
 states=${only_states:-$states}
 for state in $states; do

@@ -50,18 +50,19 @@ int main(int argc, char** argv) {
       PrinterLine("second job");
       EndProgram();
     } else if (action == "record") {
-      // Three screens that each stay for a pause; a state never waited on; a
-      // pause that changes nothing; at authentic speed, drawing time as well.
+      // Three screens that each stay for a pause (of two seconds: more than the
+      // second a recording shows a wait's screen at least); a state never waited
+      // on; a pause that changes nothing; at authentic speed, drawing time as well.
       SetGraphicsMode();
       FillBox(10, 20, 30, 40, 4);
-      Pause(1);
+      Pause(2);
       SetPalette(4, 42 * 256);  // the box turns green
-      Pause(1);
+      Pause(2);
       FillBox(0, 0, 639, 479, 1);
       FillBox(0, 0, 639, 479, 1);  // the same again: no change, but drawing time
       FillBox(100, 100, 200, 200, 14);
-      Pause(1);
-      Pause(1);
+      Pause(2);
+      Pause(2);
       EndProgram();
     } else if (action == "stop" && argc == 4) {
       // "stop SIGNAL WHERE": the signal comes, then the probe goes on for ever in

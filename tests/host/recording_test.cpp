@@ -1,5 +1,6 @@
-// VEXA_RECORD headless: the recording follows the virtual clock, holds a frame for
-// each screen the program showed, and each frame is that screen.
+// VEXA_RECORD headless: the recording follows the virtual clock where every wait
+// lasts a second or more, holds a frame for each screen the program showed, and
+// each frame is that screen.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,7 +70,7 @@ TEST(RecordingTest, FollowsTheVirtualClockWithAFrameForEachScreenShown) {
 
     // At each pause the frame shown is the screen the snapshot holds.
     for (const Snapshot* pause : result.Events("pause")) {
-      // (Within the pause: it lasts 18 ticks from within the tick it began in.)
+      // (Within the pause: it lasts 36 ticks from within the tick it began in.)
       const double at = static_cast<double>(pause->Ticks() + 1) / kTicksPerSecond * 100;
       EXPECT_EQ(FrameAt(movie, at).shown, SnapshotPicture(*pause)) << "at " << at;
     }

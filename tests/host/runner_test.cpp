@@ -160,9 +160,11 @@ TEST(RunnerTest, AStopSignalEndsTheRunWithStatus128PlusItsNumber) {
     const char* where;
     const char* standardOutput;
   } cases[] = {
-      {SIGINT, "text", "before the stop\n"},    {SIGTERM, "text", "before the stop\n"},
-      {SIGHUP, "text", "before the stop\n"},    {SIGTERM, "graphics", ""},
-      {SIGINT, "reading", "before the stop\n"}, {SIGHUP, "printing", "before the stop\n"},
+      {SIGINT, "text", "before the stop\n"},      {SIGTERM, "text", "before the stop\n"},
+      {SIGHUP, "text", "before the stop\n"},      {SIGTERM, "graphics", ""},
+      {SIGINT, "reading", "before the stop\n"},   {SIGHUP, "printing", "before the stop\n"},
+      {SIGQUIT, "text", "before the stop\n"},     {SIGUSR1, "reading", "before the stop\n"},
+      {SIGUSR2, "printing", "before the stop\n"}, {SIGALRM, "graphics", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(strsignal(c.signal)) + " while " + c.where);

@@ -2,6 +2,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,7 @@ GifMovie ReadGif(const std::filesystem::path& file) {
   movie.width = gif->SWidth;
   movie.height = gif->SHeight;
   std::vector<std::uint8_t> canvas(static_cast<std::size_t>(movie.width * movie.height) * 3, 0);
+  std::vector<std::uint8_t> drawn(static_cast<std::size_t>(movie.width * movie.height), 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
     GraphicsControlBlock control{};
@@ -51,14 +53,17 @@ GifMovie ReadGif(const std::filesystem::path& file) {
         canvas[at] = color.Red;
         canvas[at + 1] = color.Green;
         canvas[at + 2] = color.Blue;
+        drawn[at / 3] = 1;
       }
     }
+    const auto undrawn = std::count(drawn.begin(), drawn.end(), 0);
     movie.frames.push_back(
-        {control.DelayTime, desc.Left, desc.Top, desc.Width, desc.Height, canvas});
+        {control.DelayTime, desc.Left, desc.Top, desc.Width, desc.Height, canvas, undrawn});
     if (control.DisposalMode == DISPOSE_BACKGROUND) {
       for (int y = 0; y < desc.Height; ++y) {
-        std::memset(&canvas[(static_cast<std::size_t>(desc.Top + y) * movie.width + desc.Left) * 3],
-                    0, static_cast<std::size_t>(desc.Width) * 3);
+        const std::size_t row = static_cast<std::size_t>(desc.Top + y) * movie.width + desc.Left;
+        std::memset(&canvas[row * 3], 0, static_cast<std::size_t>(desc.Width) * 3);
+        std::memset(&drawn[row], 0, static_cast<std::size_t>(desc.Width));
       }
     }
   }

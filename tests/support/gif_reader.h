@@ -15,6 +15,9 @@ struct GifFrame {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> shown;  // the whole picture as shown, RGB, row-major
+  // Pixels of the picture that no frame so far has drawn, or that a disposal
+  // cleared since: shown black here, transparent in a browser.
+  std::int64_t undrawn = 0;
 };
 
 struct GifMovie {

@@ -77,6 +77,9 @@ int RunChild(const Scenario& scenario, const fs::path& folder, const fs::path& w
   }
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (const int stream : scenario.closedStreams) {
+    posix_spawn_file_actions_addclose(&actions, stream);
+  }
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   // The signals that stop a run reach the program as they would from a terminal,
   // whatever the test runner ignores.
@@ -84,7 +87,10 @@ int RunChild(const Scenario& scenario, const fs::path& folder, const fs::path& w
   Check(posix_spawnattr_init(&attributes), "posix_spawnattr_init");
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, signal);
+  for (const int signal :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXFSZ}) {
+    sigaddset(&defaults, signal);
+  }
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;

@@ -40,6 +40,8 @@ struct Scenario {
   // or, with closedPipe, into a pipe whose reader has gone.
   std::optional<std::filesystem::path> standardOutputTo;
   bool standardOutputToClosedPipe = false;
+  // Standard streams (0, 1, 2) the program starts without, closed as `<&- >&-` does.
+  std::vector<int> closedStreams;
 };
 
 struct ScenarioResult {

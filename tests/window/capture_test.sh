@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Screenshots, recordings and scaling in a real window (Xvfb): Ctrl+F5 saves the
-# screen at its own size, equal to the headless picture; Ctrl+Alt+F5 records a
-# GIF whose frames are the screens shown; neither key, nor F11, reaches the
-# program; captures are announced in the title and on standard error; at 2x the
-# graphics screen shows only its own colours and the text screen is sharp;
-# VEXA_RECORD records the whole run.
+# screen at its own size, equal to the headless picture; Ctrl+Shift+F5 (or
+# Ctrl+Alt+F5) records a GIF whose frames are the screens shown; neither key, nor
+# F11, reaches the program; captures are announced in the title and on standard
+# error; at 2x the graphics screen shows only its own colours and the text screen
+# is sharp; VEXA_RECORD records the whole run. A key recording that cannot be
+# written leaves no file, and the key starts the next one.
 # Usage: capture_test.sh WINDOW_PROBE GIF_FRAMES
 set -uo pipefail
 
@@ -85,22 +86,34 @@ title=$(xdotool getwindowname "$wid")
 [ "$title" = window_probe ] || fail "after two seconds the title says '$title'"
 echo "Ctrl+F5: $shot equals the headless picture; announced for two seconds"
 
-# Ctrl+Alt+F5 around a fade: the frames go from the screen through the fade back.
-# (Sent to the window itself: the X server takes Ctrl+Alt+F5 typed on its
-# keyboard as a switch to console 5. Ctrl+Shift+F5 stops, as it may.)
-xdotool key --window "$wid" ctrl+alt+F5
-sleep 0.5
-grep -q "^window_probe: recording" "$work/err" || { echo "(Ctrl+Alt+F5 did not arrive: the X server took it; Ctrl+Shift+F5 instead)"; xdotool key ctrl+shift+F5; }
+# Ctrl+Shift+F5 around a fade: the frames go from the screen through the fade
+# back. The message names the key that stops it. Ctrl+Alt+F5 stops it (sent to
+# the window itself: the X server takes Ctrl+Alt+F5 typed on its keyboard as a
+# switch to console 5; Ctrl+Shift+F5 again where even that does not arrive).
+xdotool key ctrl+shift+F5
 wait_for_announcement recording
+grep -qx "window_probe: recording $(announced recording) (Ctrl+Shift+F5 stops)" "$work/err" ||
+  fail "the recording's message is '$(grep '^window_probe: recording' "$work/err")'"
+# A screenshot meanwhile takes the next number: the recording's is taken.
+xdotool key ctrl+F5
+for _ in $(seq 100); do
+  [ "$(announced saved)" != "$shot" ] && break
+  sleep 0.05
+done
+[ "$(announced saved)" = "$work/capture/window_probe-0010.png" ] ||
+  fail "the screenshot during the recording is $(announced saved)"
+shot=$(announced saved)
 xdotool key F4
 wait_for_line faded || fail "the fade did not end"
 sleep 0.3
-xdotool key ctrl+shift+F5
+xdotool key --window "$wid" ctrl+alt+F5
+sleep 0.5
+grep -q "^window_probe: recorded" "$work/err" || { echo "(Ctrl+Alt+F5 did not arrive: the X server took it; Ctrl+Shift+F5 instead)"; xdotool key ctrl+shift+F5; }
 wait_for_announcement recorded
 recording=$(announced recorded)
 [ "$recording" = "$work/capture/window_probe-0009.gif" ] || fail "the recording is $recording"
 info=$("$gif_frames" "$recording" "$work/frames") || fail "the recording does not read as a GIF"
-echo "Ctrl+Alt+F5: $recording: $info"
+echo "Ctrl+Shift+F5: $recording: $info"
 read -r _ count _ delay _ size <<<"$info"
 [ "$size" = 640x480 ] || fail "the recording is $size"
 [ "$count" -ge 10 ] || fail "only $count frames recorded a fade of 60 steps"
@@ -174,3 +187,44 @@ echo "VEXA_RECORD in the window: $info"
 read -r _ count _ delay _ size <<<"$info"
 [ "$size" = 720x480 ] || fail "the run's recording, text and graphics, is $size"
 [ "$delay" -ge 500 ] || fail "the run's recording lasts only $delay hundredths"
+echo "VEXA_RECORD in the window: one picture of $size for the text and graphics screens"
+
+# A key recording that cannot be written (past a file size limit of 1 KiB, as on
+# a full disk) is announced as it fails and leaves no file; the key then starts a
+# new one, and a stop that cannot complete it leaves none either.
+mkdir -p "$work/full"
+(ulimit -f 1 && exec env VEXA_VIDEO=window VEXA_CAPTURE="$work/full" "$probe" /dev/null) \
+  >"$work/out" 2>"$work/err" &
+probe_pid=$!
+pids+=("$probe_pid")
+wait_for_line ready || fail "the probe did not get ready under a file size limit"
+wid=$(timeout 20 xdotool search --sync --name '^window_probe$' | head -n 1)
+[ -n "$wid" ] || fail "the window did not appear"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window took no focus"
+said() { grep -c "^window_probe: $1" "$work/err"; }
+wait_for_said() {
+  for _ in $(seq 100); do
+    [ "$(said "$1")" -ge "$2" ] && return 0
+    sleep 0.05
+  done
+  fail "no \"$1\" ($2) on standard error"
+}
+no_files_left() {
+  [ -z "$(ls -A "$work/full")" ] || fail "$1 left $(ls -A "$work/full" | paste -sd ' ')"
+}
+xdotool key ctrl+shift+F5
+wait_for_said "recording $work/full/window_probe-0001.gif (Ctrl+Shift+F5 stops)" 1
+xdotool key F4
+wait_for_said "recording stopped: cannot record $work/full/window_probe-0001.gif: File too large" 1
+no_files_left "a recording that failed"
+wait_for_line faded || fail "the fade did not end"
+xdotool key ctrl+shift+F5
+wait_for_said "recording $work/full/window_probe-0001.gif (Ctrl+Shift+F5 stops)" 2
+xdotool key ctrl+shift+F5
+wait_for_said "recording failed: cannot record $work/full/window_probe-0001.gif: File too large" 1
+no_files_left "a recording that could not be completed"
+xdotool key Escape
+wait "$probe_pid"
+status=$?
+[ "$status" = 0 ] || fail "the probe under a file size limit ended with status $status"
+echo "a key recording that cannot be written leaves no file; the next press starts a new one"
