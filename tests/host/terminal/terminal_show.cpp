@@ -308,8 +308,9 @@ int main(int argc, char** argv) {
   struct sigaction next {};
   next.sa_handler = RecordNext;
   sigemptyset(&next.sa_mask);
-  sigaction(SIGUSR1, &next, nullptr);
   CatchStopSignals();
+  // SIGUSR1 is one of the stop signals of a run; for this tool it means the next snapshot.
+  sigaction(SIGUSR1, &next, nullptr);
   CatchTerminalSignals();
   Log log(logFile);
   log.Line("pid " + std::to_string(getpid()));
