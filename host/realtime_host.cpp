@@ -17,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include "host/script_typist.h"
@@ -86,13 +85,19 @@ class EventTicker {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stopSignals, signal);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-    thread_ = std::thread([this] { Run(); });
+    running_ = pthread_create(
+                   &thread_, nullptr,
+                   [](void* ticker) -> void* {
+                     static_cast<EventTicker*>(ticker)->Run();
+                     return nullptr;
+                   },
+                   this) == 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~EventTicker() {
     quit_ = true;
     Wake();
-    thread_.join();
+    if (running_) pthread_join(thread_, nullptr);
     close(control_[0]);
     close(control_[1]);
   }
@@ -144,7 +149,8 @@ class EventTicker {
   std::atomic<bool> quit_{false};
   std::atomic<bool> hostSleeps_{false};
   std::atomic<bool> idle_{false};  // the thread sleeps until woken
-  std::thread thread_;
+  pthread_t thread_{};
+  bool running_ = false;
 };
 
 // The device, restored as the host is taken down, also when making the host

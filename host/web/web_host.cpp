@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,7 +117,7 @@ class WebDevice final : public Device {
     }
     if (input_.empty()) return std::nullopt;
     const DeviceInput next = input_.front();
-    input_.pop_front();
+    input_.erase(input_.begin());
     return next;
   }
 
@@ -158,7 +157,7 @@ class WebDevice final : public Device {
   }
 
   std::vector<std::uint32_t> rgba_;
-  std::deque<DeviceInput> input_;  // translated, not yet polled
+  std::vector<DeviceInput> input_;  // translated, not yet polled
 };
 
 class PrinterPanel final : public PrinterTarget {

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/device.h"
 #include "host/window/sdl.h"
@@ -214,7 +214,7 @@ class WindowDevice final : public Device {
     while (input_.empty() && SDL_PollEvent(&event) == 1) Translate(event);
     if (input_.empty()) return std::nullopt;
     const DeviceInput next = input_.front();
-    input_.pop_front();
+    input_.erase(input_.begin());
     return next;
   }
 
@@ -345,9 +345,9 @@ class WindowDevice final : public Device {
   SdlPointer<SDL_Texture> texture_;
   SdlPointer<SDL_Texture> scaled_;  // the picture at whole multiples, when it is scaled on
   std::string title_;
-  std::deque<DeviceInput> input_;  // translated, not yet polled
-  bool coveringDisplay_ = false;   // full screen made by hand, without a window manager
-  SDL_Rect windowed_{};            // where the window was before it covered the display
+  std::vector<DeviceInput> input_;  // translated, not yet polled
+  bool coveringDisplay_ = false;    // full screen made by hand, without a window manager
+  SDL_Rect windowed_{};             // where the window was before it covered the display
 };
 
 }  // namespace
