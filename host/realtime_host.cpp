@@ -29,8 +29,6 @@ namespace {
 constexpr DeviceTime kNanosecondsPerSecond = 1'000'000'000;
 constexpr DeviceTime kMillisecond = 1'000'000;
 
-// The machine may run ahead of real time by one 60 Hz frame, no more.
-constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
 // While the program draws, a frame is shown at most this often.
 constexpr DeviceTime kFrameInterval = 16 * kMillisecond;
 // The line cursor is shown, then hidden, each for this long: it blinks at 2 Hz.

@@ -35,8 +35,12 @@
 #include "host/device.h"
 #include "host/host.h"
 #include "host/key_script.h"
+#include "machine/clock.h"
 
 namespace vexa {
+
+// The machine may run ahead of real time by one 60 Hz frame, no more.
+inline constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
 
 // What a run leaves in files, where the platform has them: the snapshots,
 // VEXA_RECORD, and the capture keys' screenshots and recordings (host/capture.h).

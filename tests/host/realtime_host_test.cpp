@@ -110,7 +110,6 @@ TEST_F(RealtimeHostTest, PacedDrawingRunsAtMostAFrameAheadAndBanksNoTimeFromSlow
   SetSpeed(Speed::kAuthentic);
   const auto log = InstallRealtimeHost();
   const RealtimeClock clock(0, 0);
-  constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
   const auto aheadOfRealTime = [&] { return ClockUnits() - clock.UnitsAt(log->now); };
 
   const auto draw = [] {
