@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -130,6 +132,39 @@ TEST_F(RealtimeHostTest, PacedDrawingRunsAtMostAFrameAheadAndBanksNoTimeFromSlow
   draw();
   EXPECT_LE(aheadOfRealTime(), kFrameUnits);
   EXPECT_GE(log->now - realBefore, RealTimeOf(drawingTime - drawingTime / 200 - 3 * kFrameUnits));
+}
+
+TEST_F(RealtimeHostTest, WhileTheProgramRunsWithoutWaitingTheHostGetsItsTurn) {
+  // Without threads, every stop check asks; a turn comes once 50 ms passed since
+  // the device last ran, shows the screen and takes the input.
+  {
+    const auto log = InstallRealtimeHost();
+    log->Arrives(125 * kMs, DeviceInput::Character('k'));
+    const std::size_t framesBefore = log->frames.size();
+    for (int step = 0; step < 30 && TheMachine().keyboard.queue.empty(); ++step) {
+      log->now += 5 * kMs;  // the program's work
+      BusyCount(1);         // a stop check
+    }
+    ASSERT_EQ(TheMachine().keyboard.queue.size(), 1u);
+    EXPECT_EQ(log->now, 150 * kMs);  // the third turn
+    std::vector<DeviceTime> turns;
+    for (std::size_t i = framesBefore; i < log->frames.size(); ++i) {
+      turns.push_back(log->frames[i].at / kMs);
+    }
+    EXPECT_EQ(turns, (std::vector<DeviceTime>{50, 100, 150}));
+  }
+  // With a thread, it asks for the turn while the program runs; the turn takes
+  // the input that came.
+  ResetRunState();
+  const auto log = InstallRealtimeHost({}, TurnSource::kTickerThread);
+  log->Arrives(0, DeviceInput::Character('k'));
+  for (int step = 0; step < 5000 && TheMachine().keyboard.queue.empty(); ++step) {
+    BusyCount(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(TheMachine().keyboard.queue.size(), 1u);
+  InstallHost(nullptr);  // the ticker is stopped with the host
+  EXPECT_EQ(log->restores, 1);
 }
 
 TEST_F(RealtimeHostTest, TypesTheKeyScriptAsWaitsBeginThenThePersonAtTheKeyboard) {
