@@ -281,6 +281,11 @@ class RealtimeHost final : public Host {
   }
 
   void KeepUpTo(DeviceTime now) {
+    // The line was read: what the device shows stays as it is until the next frame.
+    if (cursor_ && !TheMachine().readingLine) {
+      cursor_.reset();
+      cursorShown_ = false;
+    }
     if (CursorOn(now) != cursorShown_) {
       cursorShown_ = !cursorShown_;
       PresentAgain();

@@ -251,8 +251,8 @@ TEST_F(RealtimeHostTest, TheHostKeysAreTakenFirstAndTheRestGoToTheProgram) {
   }
 }
 
-TEST_F(RealtimeHostTest, TheLineCursorBlinksOnTheSameFrameWhileTheProgramWaits) {
-  const auto log = InstallRealtimeHost();
+TEST_F(RealtimeHostTest, TheLineCursorBlinksOnTheSameFrameWhileTheLineIsRead) {
+  const auto log = InstallRealtimeHost({}, TurnSource::kTickerThread);
   LocateCursor(3, 7);
   log->Arrives(1100 * kMs, DeviceInput::Key(Press(scan::kEnter), false));
   const std::size_t framesBefore = log->frames.size();
@@ -279,7 +279,14 @@ TEST_F(RealtimeHostTest, TheLineCursorBlinksOnTheSameFrameWhileTheProgramWaits) 
   const std::vector<std::pair<DeviceTime, bool>> expected = {
       {250, false}, {500, true}, {750, false}, {1000, true}};
   EXPECT_EQ(blinks, expected);
-  // Once the line is read there is no cursor.
+  // Once the line is read it blinks no more, while the program runs on.
+  const std::size_t framesAfter = log->frames.size();
+  for (int turn = 0; turn < 4; ++turn) {
+    log->now += 300 * kMs;
+    TheHost().HandleEvents();
+  }
+  EXPECT_EQ(log->frames.size(), framesAfter);
+  // The next frame has no cursor.
   TheHost().Finish(EndKind::kExit, 0);
   EXPECT_FALSE(log->frames.back().cursor.has_value());
 }
