@@ -8,6 +8,8 @@
 // A device is driven from the program's thread only, except Wake. Any of its
 // functions may throw Refusal (machine/failure.h) when the device failed for good
 // (the display went away): the run then ends as a failure with that one line.
+// A refusal is shown to the person (the window's message box) by the host's row
+// of the host table (host/host_table.h), since it may come when no device is made.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +91,8 @@ class Device {
 
   // Shows `frame`, scaled as the device likes, until the next one. Called for the
   // first frame as the host starts, at every wait, while the program draws (at
-  // most one a 60 Hz frame), for each blink of the cursor and after kRedraw.
+  // most one a 60 Hz frame), at each turn of a device without threads, for each
+  // blink of the cursor and after kRedraw.
   virtual void Present(const Frame& frame) = 0;
 
   // The monotonic clock now.

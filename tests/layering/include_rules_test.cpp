@@ -28,7 +28,7 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"machine/host_link.cpp", "machine/host_link.h", false, true},
       {"machine/pause.cpp", "host/host.h", false, false},
       {"kit/window.cpp", "host/settings.h", false, false},
-      {"finder/search.cpp", "host/headless/snapshot.h", false, false},
+      {"finder/search.cpp", "host/snapshot.h", false, false},
       {"demo/credits.cpp", "host/run_program.h", false, false},
       // The programs are above the machine, the kit and the hosts, and apart.
       {"kit/window.cpp", "finder/finder_state.h", false, false},
