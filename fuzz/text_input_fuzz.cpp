@@ -1,4 +1,4 @@
-// The window's text input (SDL's UTF-8, DeliverTextInput) against a model written
+// The window's text input (SDL's UTF-8, TextInputCharacters) against a model written
 // out here on its own: the text is read as UTF-8, where a byte that does not start
 // a well-formed sequence (RFC 3629: no overlong forms, no surrogates, nothing above
 // U+10FFFF, every continuation byte 10xxxxxx) is dropped on its own and reading
@@ -14,8 +14,6 @@
 #include "fuzz/fuzz_check.h"
 #include "host/window/window_keys.h"
 #include "machine/cp437.h"
-#include "machine/keyboard.h"
-#include "machine/machine.h"
 
 namespace {
 
@@ -80,16 +78,8 @@ std::vector<std::uint8_t> Model(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  std::vector<std::uint8_t> want = Model(text);
-  if (want.size() > vexa::kKeyQueueLimit) want.resize(vexa::kKeyQueueLimit);
-
-  vexa::TheMachine().keyboard = vexa::Keyboard{};
-  const bool delivered = vexa::DeliverTextInput(text);
-  std::vector<std::uint8_t> typed;
-  while (const auto entry = vexa::TakeQueuedKey()) {
-    if (!entry->isCharacter) Disagree("text input delivered a key");
-    typed.push_back(entry->character);
-  }
+  const std::vector<std::uint8_t> want = Model(text);
+  const std::vector<std::uint8_t> typed = vexa::TextInputCharacters(text);
   if (typed != want) {
     std::string got;
     for (const auto c : typed) got += static_cast<char>(c);
@@ -98,6 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Disagree("text \"" + Shown(text) + "\" typed \"" + Shown(got) + "\", not \"" + Shown(expected) +
              "\"");
   }
-  if (delivered != !want.empty()) Disagree("text \"" + Shown(text) + "\": delivered or not");
   return 0;
 }

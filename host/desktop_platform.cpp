@@ -1,40 +1,23 @@
-// The desktop platform: settings from the process environment, and the window host
-// or the headless host, with the printer target VEXA_PRINTER names, or with it
-// unset the spooler that falls back to a file (spooler_printer.h).
+// The desktop platform: settings from the process environment, and the host
+// VEXA_VIDEO names (host_table.h), with the printer target VEXA_PRINTER names, or
+// with it unset the spooler that falls back to a file (spooler_printer.h).
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
-#include "host/headless/headless_host.h"
+#include "host/host_table.h"
 #include "host/platform.h"
 #include "host/settings.h"
 #include "host/spooler_printer.h"
-#if VEXA_WINDOW_HOST
-#include "host/window/window_host.h"
-#endif
 #include "machine/emulated_time.h"
 #include "machine/printer.h"
 #include "machine/printer_targets.h"
 #include "machine/services.h"
 
 namespace vexa {
-
-#if VEXA_WINDOW_HOST
-namespace {
-
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-#endif
 
 std::optional<std::string> PlatformSetting(const char* name) {
   return EnvironmentSetting(name);
@@ -47,20 +30,6 @@ std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings set
     UsePrinterTarget(MakeSpoolerPrinter(programName));
   }
   SetSpeed(settings.speed);
-  if (settings.video == Video::kWindow) {
-#if VEXA_WINDOW_HOST
-    WindowSettings window;
-    window.captureFolder =
-        settings.captureFolder.value_or(DefaultCaptureFolder(PlatformSetting, ReadWholeFile));
-    window.recordFile = settings.recordFile;
-    return MakeWindowHost(programName, std::move(window));
-#else
-    (void)programName;
-    Refuse("this build has no window host; set VEXA_VIDEO=headless");
-#endif
-  }
-  HeadlessSettings headless;
-  headless.keys = std::move(settings.keys);
   if (settings.snapshotFolder) {
     std::error_code error;
     std::filesystem::create_directories(*settings.snapshotFolder, error);
@@ -68,10 +37,9 @@ std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings set
       Refuse("cannot create the snapshot folder " + settings.snapshotFolder->string() + ": " +
              error.message());
     }
-    headless.snapshotFolder = settings.snapshotFolder->string();
   }
-  if (settings.recordFile) headless.recordFile = settings.recordFile->string();
-  return MakeHeadlessHost(std::move(headless));
+  const std::string video = settings.video;
+  return MakeHost(video, programName, std::move(settings));
 }
 
 }  // namespace vexa

@@ -1,7 +1,11 @@
 #include "host/host_options.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <string_view>
+
+#include "host/host_table.h"
 
 namespace vexa {
 namespace {
@@ -13,11 +17,13 @@ constexpr char kHostHelp[] =
     "recording (GIF); both go to VEXA_CAPTURE. Closing the window ends the\n"
     "program.\n"
     "\n"
-    "Settings (environment variables):\n"
-    "  VEXA_VIDEO=window|headless   a window (default), or none at all\n"
+    "Settings (environment variables):\n";
+
+// The settings after VEXA_VIDEO's lines (one for each host, from the host table).
+constexpr char kSettingsHelp[] =
     "  VEXA_SPEED=authentic|max     emulated drawing time on (default) or off\n"
-    "  VEXA_KEYS=SCRIPT             headless: the keys to type, e.g. 'BOSTON{Enter}'\n"
-    "  VEXA_SNAPSHOTS=DIR           headless: a snapshot at every wait and at the end\n"
+    "  VEXA_KEYS=SCRIPT             the keys to type, e.g. 'BOSTON{Enter}'\n"
+    "  VEXA_SNAPSHOTS=DIR           a snapshot at every wait and at the end\n"
     "  VEXA_PRINTER=PATH|'|PROGRAM ARGS'\n"
     "                               printer lines appended to a file, or each job\n"
     "                               piped into a program (no shell); unset: lp\n"
@@ -27,6 +33,23 @@ constexpr char kHostHelp[] =
     "\n"
     "Exit status: 0 normal end, 1 a refused operation (said on standard error),\n"
     "2 the key script ran out.\n";
+
+// A line for each host of this platform, its name then what it gives; the first
+// is the default.
+std::string HostsHelp() {
+  std::string text;
+  bool first = true;
+  for (const HostRow* row : PlatformHosts()) {
+    std::string line = "  VEXA_VIDEO=" + std::string(row->name);
+    line.resize(std::max<std::size_t>(line.size() + 1, 31), ' ');
+    line += row->help;
+    if (first) line += " (default)";
+    if (row->make == nullptr) line += " (not in this build)";
+    text += line + '\n';
+    first = false;
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -41,6 +64,8 @@ HostRequest HostRequestFor(int argc, const char* const* argv) {
 std::string HelpText(const Program& program) {
   std::string text = program.help;
   text += kHostHelp;
+  text += HostsHelp();
+  text += kSettingsHelp;
   text += "\nMore: man 6 ";
   text += program.name;
   text += ", or the README.\n";

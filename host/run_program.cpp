@@ -19,13 +19,11 @@
 #include <utility>
 
 #include "host/host.h"
+#include "host/host_table.h"
 #include "host/platform.h"
 #include "host/settings.h"
 #include "host/stop_signals.h"
-#if VEXA_WINDOW_HOST
-#include "host/window/refusal_box.h"
-#endif
-#include "machine/cp437.h"
+#include "host/text_screen.h"
 #include "machine/emulated_time.h"
 #include "machine/printer.h"
 #include "machine/services.h"
@@ -116,40 +114,17 @@ int WriteToStandardOutput(std::string_view bytes) {
     if (StopSignal() != 0) return 0;
     if (errno == EAGAIN) {
       pollfd wanted{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
-      poll(&wanted, 1, 20);
+      poll(&wanted, 1, kWaitSliceMs);
     }
   }
   return 0;
 }
 
-// The closing text screen for the terminal: its non-blank rows, each without its
-// trailing blanks.
-std::string TextScreenForTerminal(const TextScreen& screen) {
-  std::string out;
-  for (int row = 0; row < kTextRows; ++row) {
-    std::string line;
-    std::size_t lineKeep = 0;
-    for (int column = 0; column < kTextColumns; ++column) {
-      const char32_t c = UnicodeFromCp437(screen.cells[CellIndex(row, column)].character);
-      AppendUtf8(line, c);
-      if (c != U' ') lineKeep = line.size();
-    }
-    if (lineKeep == 0) continue;
-    line.resize(lineKeep);
-    out += line + '\n';
-  }
-  return out;
-}
-
-// The refusal on standard error and, for a run meant for a window whose standard
-// error nobody may be reading (started from a desktop launcher), in a message box.
+// The refusal on standard error and, where the host shows refusals to the person
+// too (a window whose standard error nobody may be reading), there.
 void ReportFailure(const char* programName, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
-#if VEXA_WINDOW_HOST
-  if (PlatformSetting("VEXA_VIDEO").value_or("") != "headless") {
-    ShowRefusalBoxUnlessTerminal(programName, message);
-  }
-#endif
+  ReportRefusalToThePerson(PlatformSetting("VEXA_VIDEO"), programName, message);
 }
 
 }  // namespace
@@ -187,7 +162,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   InstallHost(nullptr);
 
   if (textShowing) {
-    const std::string closingScreen = TextScreenForTerminal(TheMachine().text);
+    const std::string closingScreen = ClosingTextScreen(TheMachine().text);
     const int error = WriteToStandardOutput(closingScreen);
     if (error != 0 && end.kind != EndKind::kFailure) {
       end.Fail(std::string("cannot write the closing screen to standard output: ") +

@@ -1,8 +1,11 @@
 #include "host/settings.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <utility>
 
+#include "host/host_table.h"
 #include "machine/services.h"
 
 namespace vexa {
@@ -27,11 +30,16 @@ HostSettings ReadHostSettings(const SettingLookup& lookup) {
     return value;
   };
   HostSettings settings;
-  const auto video = setting("VEXA_VIDEO").value_or("window");
-  if (video != "window" && video != "headless") {
-    Refuse("VEXA_VIDEO must be \"window\" or \"headless\", not " + Quoted(video));
+  const std::vector<const HostRow*> hosts = PlatformHosts();
+  settings.video = setting("VEXA_VIDEO").value_or(std::string(hosts.front()->name));
+  if (FindHost(settings.video) == nullptr) {
+    std::string names;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+      if (i > 0) names += i + 1 == hosts.size() ? " or " : ", ";
+      names += Quoted(std::string(hosts[i]->name));
+    }
+    Refuse("VEXA_VIDEO must be " + names + ", not " + Quoted(settings.video));
   }
-  settings.video = video == "window" ? Video::kWindow : Video::kHeadless;
   const auto speed = setting("VEXA_SPEED").value_or("authentic");
   if (speed != "authentic" && speed != "max") {
     Refuse("VEXA_SPEED must be \"authentic\" or \"max\", not " + Quoted(speed));
@@ -43,6 +51,12 @@ HostSettings ReadHostSettings(const SettingLookup& lookup) {
   if (auto file = setting("VEXA_RECORD")) settings.recordFile = std::move(*file);
   if (auto folder = setting("VEXA_CAPTURE")) settings.captureFolder = std::move(*folder);
   return settings;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 namespace {

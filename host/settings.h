@@ -13,10 +13,8 @@
 
 namespace vexa {
 
-enum class Video { kWindow, kHeadless };
-
 struct HostSettings {
-  Video video = Video::kWindow;                         // VEXA_VIDEO
+  std::string video;                                    // VEXA_VIDEO: a host's name (host_table.h)
   Speed speed = Speed::kAuthentic;                      // VEXA_SPEED
   KeyScript keys;                                       // VEXA_KEYS
   std::optional<std::string> printer;                   // VEXA_PRINTER
@@ -31,12 +29,16 @@ using SettingLookup = std::function<std::optional<std::string>(const char* name)
 // A setting from the process environment.
 std::optional<std::string> EnvironmentSetting(const char* name);
 
-// Reads every setting through `lookup`, an empty value counting as unset. Refuses
-// (services.h) a bad value, naming the setting and the value.
+// Reads every setting through `lookup`, an empty value counting as unset; an
+// unset VEXA_VIDEO is the platform's first host. Refuses (services.h) a bad
+// value, naming the setting and the value.
 HostSettings ReadHostSettings(const SettingLookup& lookup);
 
 // Reads a whole file; nullopt when it cannot.
 using FileReader = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+
+// A FileReader of the files of this machine.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
 // Where screenshots and recordings go when VEXA_CAPTURE is unset: capture/ in the
 // user's pictures folder, which is $XDG_PICTURES_DIR, else the XDG_PICTURES_DIR

@@ -12,9 +12,6 @@
 
 namespace vexa {
 
-// How long one wait lasts before the next stop check.
-inline constexpr int kWaitSliceMs = 20;
-
 // Writes all of `bytes` to `descriptor`, which must not block (O_NONBLOCK) when it
 // can fill up: the errno of a write that failed, else 0. A write that cannot go on
 // yet is waited for in slices.

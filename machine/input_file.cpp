@@ -105,9 +105,6 @@ constexpr std::size_t kSlots = 3 * kMostReaders;
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
 constexpr char kEndOfText = 26;  // Ctrl-Z
-// How long one wait for a file that keeps the reader waiting lasts before the next
-// stop check.
-constexpr int kWaitSliceMs = 20;
 
 // Where a line starts in the file: the raw offset of the block it started in,
 // and its index among that block's bytes once NULs are dropped. Exact when no

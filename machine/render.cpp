@@ -10,9 +10,8 @@ namespace vexa {
 
 namespace {
 
-constexpr int kTextCellWidth = 9;
-constexpr int kTextImageWidth = kTextColumns * kTextCellWidth;  // 720
-constexpr int kTextImageHeight = kTextRows * kCellHeight;       // 400
+constexpr int kTextImageWidth = kTextPictureWidth;    // 720
+constexpr int kTextImageHeight = kTextPictureHeight;  // 400
 
 using Rgb = std::array<std::uint8_t, 3>;
 

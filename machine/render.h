@@ -10,6 +10,11 @@
 
 namespace vexa {
 
+// The text screen's picture: 9-pixel VGA cells, 720 x 400.
+inline constexpr int kTextCellWidth = 9;
+inline constexpr int kTextPictureWidth = kTextColumns * kTextCellWidth;
+inline constexpr int kTextPictureHeight = kTextRows * kCellHeight;
+
 struct RgbImage {
   int width = 0;
   int height = 0;

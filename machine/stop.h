@@ -22,6 +22,11 @@
 
 namespace vexa {
 
+// The longest the machine waits for anything (a file, a printer, a program)
+// between two stop checks, and how often a host that must handle its events asks
+// for its turn while the program runs without waiting.
+inline constexpr int kWaitSliceMs = 20;
+
 namespace stop_detail {
 // Bit kStopBit: a stop was requested. Bit kHostEventsBit: the host asked for a turn.
 inline constexpr unsigned kStopBit = 1;

@@ -11,38 +11,12 @@
 #include <utility>
 
 #include "host/gif_recorder.h"
-#include "host/headless/snapshot.h"
 #include "host/host.h"
 #include "host/script_typist.h"
+#include "host/snapshot.h"
 
 namespace vexa {
 namespace {
-
-const char* EventName(WaitKind kind) {
-  switch (kind) {
-    case WaitKind::kPause:
-      return "pause";
-    case WaitKind::kReadLine:
-      return "readline";
-    case WaitKind::kWaitKeyTrap:
-      return "waitkeytrap";
-  }
-  return "";
-}
-
-const char* EventName(EndKind kind) {
-  switch (kind) {
-    case EndKind::kExit:
-      return "exit";
-    case EndKind::kFailure:
-      return "failure";
-    case EndKind::kExhausted:
-      return "exhausted";
-    case EndKind::kStopped:
-      return "stopped";
-  }
-  return "";
-}
 
 class HeadlessHost : public Host {
  public:
@@ -58,7 +32,7 @@ class HeadlessHost : public Host {
   void BeginWait(WaitKind kind, int seconds) override {
     Hold();
     if (settings_.snapshotFolder) {
-      WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind),
+      WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, SnapshotEvent(kind),
                     kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
                     std::nullopt);
     }
@@ -91,7 +65,7 @@ class HeadlessHost : public Host {
       recorder_->Finish(ClockUnits());
     }
     if (settings_.snapshotFolder) {
-      WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, EventName(kind), std::nullopt,
+      WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, SnapshotEvent(kind), std::nullopt,
                     status);
     }
   }

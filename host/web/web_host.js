@@ -1,7 +1,8 @@
 // The web host's side in the page (linked into each program's .js as a pre-js, so
 // it runs inside the module, beside the program). It holds the screen canvas, the
 // keys that arrived, the program's sleeps and the data file; the C++ side
-// (web_host.cpp) calls it as Module.vexaHost.
+// (web_host.cpp, the device under the real-time host, which also decides when the
+// line cursor blinks) calls it as Module.vexaHost.
 //
 // What the page gives the module: canvas (the <canvas> to show the screen on, in
 // an element whose size is the room it may take), vexaSettings ({VEXA_SPEED: ...}),
@@ -12,7 +13,7 @@
 //                               headless snapshots are), its screen already shown
 //   print        {text, complete}
 //                               a print job ended (complete: false when cut short)
-//   fullscreen   {}             Alt+Enter was pressed on the canvas
+//   fullscreen   {}             Alt+Enter or F11 was pressed on the canvas
 //   ended        {}             the program's run is over; the module exits next
 // What the page may do (Module.vexaHost): stop() ends the run as closing the window
 // would; setData(bytes) puts a new lum.dat in place; screenshot() makes a PNG of
@@ -27,15 +28,12 @@ Module['vexaHost'] = (function () {
   screen.height = 480;
   const screenContext = screen.getContext('2d');
   const kinds = ['pause', 'readline', 'waitkeytrap'];
-  const blinkPhase = 250;  // the line cursor is shown, then hidden, each this long
 
   let cursor = null;  // {left, top, width, height, color} in screen pixels, or null
-  let cursorShown = false;
-  let blinkTimer = 0;
   let frames = 0;
   let waits = 0;
   let stopping = false;
-  let sleeper = null;  // the sleep in progress: {endOnInput, wake}
+  let sleeper = null;  // the sleep in progress: its wake()
   const keys = [];  // keydowns not yet taken by the program
   const typing = new AbortController();  // the key listener, until the run ends
   const showing = new AbortController();  // the rest, until the page lets the module go
@@ -79,44 +77,31 @@ Module['vexaHost'] = (function () {
     drawCursor();
   }
 
-  // The cursor's cell alone, as it blinks: the rest of the canvas stays as it is.
   function drawCursor() {
     if (!cursor) return;
     const sx = canvas.width / screen.width;
     const sy = canvas.height / screen.height;
-    if (cursorShown) {
-      context.fillStyle = cursor.color;
-      context.fillRect(cursor.left * sx, cursor.top * sy, cursor.width * sx, cursor.height * sy);
-    } else {
-      context.drawImage(screen, cursor.left, cursor.top, cursor.width, cursor.height,
-                        cursor.left * sx, cursor.top * sy, cursor.width * sx, cursor.height * sy);
-    }
+    context.fillStyle = cursor.color;
+    context.fillRect(cursor.left * sx, cursor.top * sy, cursor.width * sx, cursor.height * sy);
   }
 
-  // While a line is read the cursor blinks, starting shown with every new frame.
-  function blink() {
-    clearInterval(blinkTimer);
-    blinkTimer = 0;
-    cursorShown = cursor !== null;
-    if (cursor) {
-      blinkTimer = setInterval(() => {
-        cursorShown = !cursorShown;
-        drawCursor();
-      }, blinkPhase);
-    }
+  // The cell under a cursor that is no longer shown, as the screen has it.
+  function drawUnder(box) {
+    const sx = canvas.width / screen.width;
+    const sy = canvas.height / screen.height;
+    context.drawImage(screen, box.left, box.top, box.width, box.height,
+                      box.left * sx, box.top * sy, box.width * sx, box.height * sy);
   }
 
-  // Keys typed on the canvas go to the program, except Alt+Enter (full screen).
-  // Those the programs use never reach the browser; with Ctrl or the system key
-  // held, Tab and the function keys still do, so the page can be left and the
-  // browser's own keys keep working.
+  // Keys typed on the canvas go to the program's host, which keeps Alt+Enter and
+  // F11 (full screen) for itself. Those the programs use never reach the
+  // browser; with Ctrl or the system key held, Tab and the other function keys
+  // still do, so the page can be left and the browser's own keys keep working.
   canvas.addEventListener('keydown', (event) => {
     if (event.isComposing) return;
-    if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
-      event.preventDefault();
-      if (!event.repeat) tell('fullscreen');
-      return;
-    }
+    const hostKey = (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) ||
+                    (event.code === 'F11' && !event.ctrlKey && !event.altKey && !event.shiftKey &&
+                     !event.metaKey);
     const state = (name) => event.getModifierState && event.getModifierState(name);
     keys.push({
       code: event.code,
@@ -124,12 +109,13 @@ Module['vexaHost'] = (function () {
       flags: (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
              (event.metaKey ? 8 : 0) | (state('AltGraph') ? 16 : 0) |
              (state('NumLock') ? 32 : 0) | (state('CapsLock') ? 64 : 0) |
-             (state('ScrollLock') ? 128 : 0),
+             (state('ScrollLock') ? 128 : 0) | (event.repeat ? 256 : 0),
     });
-    if (!event.ctrlKey && !event.metaKey && event.code !== 'Tab' && !/^F\d+$/.test(event.code)) {
+    if (hostKey ||
+        (!event.ctrlKey && !event.metaKey && event.code !== 'Tab' && !/^F\d+$/.test(event.code))) {
       event.preventDefault();
     }
-    if (sleeper && sleeper.endOnInput) sleeper.wake();
+    if (sleeper) sleeper.wake();
   }, {signal: typing.signal});
   const resizing = new ResizeObserver(layout);
   resizing.observe(canvas.parentElement);
@@ -147,41 +133,51 @@ Module['vexaHost'] = (function () {
   });
 
   return {
-    present(pointer, width, height, cursorLeft, cursorTop, cursorWidth, cursorHeight, cursorRgb) {
+    // A frame: its pixels when they changed, and the line cursor's box when it
+    // is on. A frame with the same pixels only redraws the cursor's cell.
+    present(pointer, width, height, changed, cursorLeft, cursorTop, cursorWidth, cursorHeight,
+            cursorRgb) {
       const resized = screen.width !== width || screen.height !== height;
       if (resized) {
         screen.width = width;
         screen.height = height;
       }
-      const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
-      screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+      if (changed || resized) {
+        const pixels = new Uint8ClampedArray(HEAPU8.buffer, pointer, width * height * 4);
+        screenContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+      }
+      const before = cursor;
       cursor = cursorWidth === 0 ? null : {
         left: cursorLeft, top: cursorTop, width: cursorWidth, height: cursorHeight,
         color: '#' + cursorRgb.toString(16).padStart(6, '0'),
       };
-      blink();
       if (resized || frames === 0) {
         layout();
-      } else {
+      } else if (changed) {
         draw();
+      } else {
+        if (before) drawUnder(before);
+        drawCursor();
       }
-      tell('frame', {first: ++frames === 1});
+      if (changed || resized) tell('frame', {first: ++frames === 1});
     },
 
-    sleep(milliseconds, endOnInput) {
+    // Resolves to 1 when keys are waiting or the run is to stop, else to 0 after
+    // `milliseconds` (never, when negative).
+    sleep(milliseconds) {
       return new Promise((resolve) => {
-        if (stopping || (endOnInput && keys.length > 0)) {
-          resolve();
+        if (stopping || keys.length > 0) {
+          resolve(1);
           return;
         }
         let timer = 0;
-        const wake = () => {
+        const wake = (woken) => {
           clearTimeout(timer);
           sleeper = null;
-          resolve();
+          resolve(woken);
         };
-        if (milliseconds >= 0) timer = setTimeout(wake, Math.ceil(milliseconds));
-        sleeper = {endOnInput: endOnInput !== 0, wake};
+        if (milliseconds >= 0) timer = setTimeout(() => wake(0), Math.ceil(milliseconds));
+        sleeper = {wake: () => wake(1)};
       });
     },
 
@@ -216,10 +212,11 @@ Module['vexaHost'] = (function () {
       tell('print', {text, complete: complete !== 0});
     },
 
+    fullScreen() {
+      tell('fullscreen');
+    },
+
     runEnds() {
-      cursor = null;
-      blink();
-      draw();
       typing.abort();
       tell('ended');
     },
@@ -228,7 +225,6 @@ Module['vexaHost'] = (function () {
     detach() {
       typing.abort();
       showing.abort();
-      clearInterval(blinkTimer);
     },
 
     // For the page: end the run as closing the window would (status 0), at the

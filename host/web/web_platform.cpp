@@ -1,6 +1,7 @@
 // The browser platform: the settings from the page's address (the page hands them
-// over as Module.vexaSettings, by their VEXA_* names), the canvas as the screen
-// and the printer panel as the printer.
+// over as Module.vexaSettings, by their VEXA_* names), the host they name (the
+// page's canvas, host_table.h) and the printer panel as the printer. Settings
+// that name files are refused: the page has none to write.
 #include <emscripten/emscripten.h>
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "host/host_table.h"
 #include "host/platform.h"
 #include "host/settings.h"
 #include "host/web/web_host.h"
@@ -34,10 +36,7 @@ std::optional<std::string> PlatformSetting(const char* name) {
   return value;
 }
 
-std::unique_ptr<Host> MakePlatformHost(const char*, HostSettings settings) {
-  if (settings.video != Video::kWindow) {
-    Refuse("VEXA_VIDEO=headless is for the desktop: the page always shows its screen");
-  }
+std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings settings) {
   if (settings.printer) {
     Refuse("VEXA_PRINTER is for the desktop: the page's print jobs go to its printer panel");
   }
@@ -50,7 +49,8 @@ std::unique_ptr<Host> MakePlatformHost(const char*, HostSettings settings) {
   }
   UsePrinterTarget(MakePrinterPanel());
   SetSpeed(settings.speed);
-  return MakeWebHost(std::move(settings.keys));
+  const std::string video = settings.video;
+  return MakeHost(video, programName, std::move(settings));
 }
 
 }  // namespace vexa

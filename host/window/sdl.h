@@ -17,10 +17,14 @@
 #define SDL_DestroyTexture ::vexa::sdl::loaded.SDL_DestroyTexture
 #define SDL_DestroyWindow ::vexa::sdl::loaded.SDL_DestroyWindow
 #define SDL_GetCurrentVideoDriver ::vexa::sdl::loaded.SDL_GetCurrentVideoDriver
+#define SDL_GetDisplayBounds ::vexa::sdl::loaded.SDL_GetDisplayBounds
 #define SDL_GetDisplayUsableBounds ::vexa::sdl::loaded.SDL_GetDisplayUsableBounds
 #define SDL_GetError ::vexa::sdl::loaded.SDL_GetError
 #define SDL_GetRendererOutputSize ::vexa::sdl::loaded.SDL_GetRendererOutputSize
+#define SDL_GetWindowDisplayIndex ::vexa::sdl::loaded.SDL_GetWindowDisplayIndex
 #define SDL_GetWindowFlags ::vexa::sdl::loaded.SDL_GetWindowFlags
+#define SDL_GetWindowPosition ::vexa::sdl::loaded.SDL_GetWindowPosition
+#define SDL_GetWindowSize ::vexa::sdl::loaded.SDL_GetWindowSize
 #define SDL_GetWindowWMInfo ::vexa::sdl::loaded.SDL_GetWindowWMInfo
 #define SDL_Init ::vexa::sdl::loaded.SDL_Init
 #define SDL_PollEvent ::vexa::sdl::loaded.SDL_PollEvent
@@ -35,9 +39,10 @@
 #define SDL_SetRenderDrawColor ::vexa::sdl::loaded.SDL_SetRenderDrawColor
 #define SDL_SetTextureScaleMode ::vexa::sdl::loaded.SDL_SetTextureScaleMode
 #define SDL_SetWindowFullscreen ::vexa::sdl::loaded.SDL_SetWindowFullscreen
+#define SDL_SetWindowPosition ::vexa::sdl::loaded.SDL_SetWindowPosition
+#define SDL_SetWindowSize ::vexa::sdl::loaded.SDL_SetWindowSize
 #define SDL_SetWindowTitle ::vexa::sdl::loaded.SDL_SetWindowTitle
 #define SDL_SetRenderTarget ::vexa::sdl::loaded.SDL_SetRenderTarget
-#define SDL_AddTimer ::vexa::sdl::loaded.SDL_AddTimer
 #define SDL_ShowSimpleMessageBox ::vexa::sdl::loaded.SDL_ShowSimpleMessageBox
 #define SDL_StartTextInput ::vexa::sdl::loaded.SDL_StartTextInput
 #define SDL_UpdateTexture ::vexa::sdl::loaded.SDL_UpdateTexture

@@ -21,10 +21,14 @@
   X(SDL_DestroyTexture)         \
   X(SDL_DestroyWindow)          \
   X(SDL_GetCurrentVideoDriver)  \
+  X(SDL_GetDisplayBounds)       \
   X(SDL_GetDisplayUsableBounds) \
   X(SDL_GetError)               \
   X(SDL_GetRendererOutputSize)  \
+  X(SDL_GetWindowDisplayIndex)  \
   X(SDL_GetWindowFlags)         \
+  X(SDL_GetWindowPosition)      \
+  X(SDL_GetWindowSize)          \
   X(SDL_GetWindowWMInfo)        \
   X(SDL_Init)                   \
   X(SDL_PollEvent)              \
@@ -39,9 +43,10 @@
   X(SDL_SetRenderDrawColor)     \
   X(SDL_SetTextureScaleMode)    \
   X(SDL_SetWindowFullscreen)    \
+  X(SDL_SetWindowPosition)      \
+  X(SDL_SetWindowSize)          \
   X(SDL_SetWindowTitle)         \
   X(SDL_SetRenderTarget)        \
-  X(SDL_AddTimer)               \
   X(SDL_ShowSimpleMessageBox)   \
   X(SDL_StartTextInput)         \
   X(SDL_UpdateTexture)          \

@@ -1,82 +1,38 @@
-// The window host: the machine shown in a real SDL2 window and paced against real
-// time, with SDL's key and window events fed into it. A frame is rendered from the
-// machine only when one is shown, never per drawing call; while the program waits
-// the process sleeps on SDL's event queue.
+// The window device: the machine's frames shown in a real SDL2 window, SDL's key
+// and window events reported as the device's input. The real-time host
+// (host/realtime_host.h) does the pacing, the blinking and the host keys; this
+// file only draws, sleeps on SDL's event queue and translates.
 //
-// The window is handled at least every 20 ms of real time however the program
-// runs: at its waits, as its drawing is paced, and, while it neither waits nor
-// paces (drawing at max speed, reading a file, printing), at the machine's stop
-// checks, which an event ticker (a thread that only sets a flag) asks for. A
-// closed window, a stop signal (SDL's own signal handlers are off) and a lost
-// display all end the run through the runner.
+// A closed window, a stop signal (SDL's own signal handlers are off; the host
+// wakes the event queue) and a lost display all end the run through the runner.
 #include "host/window/window_host.h"
 
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
+#include <vector>
 
-#include "host/host.h"
-#include "host/stop_signals.h"
+#include "host/device.h"
 #include "host/window/sdl.h"
-#include "host/window/window_capture.h"
 #include "host/window/window_keys.h"
 #include "host/window/x11_watch.h"
 #include "machine/services.h"
-#include "machine/stop.h"
 
 namespace vexa {
 namespace {
 
-using RealClock = std::chrono::steady_clock;
-
-// The machine may run ahead of real time by one 60 Hz frame, no more.
-constexpr std::int64_t kFrameUnits = kUnitsPerSecond / 60;
-// While the program draws, a frame is shown at most this often.
-constexpr auto kFrameInterval = std::chrono::milliseconds(16);
-// While the program runs without waiting, its events are handled this often.
-constexpr auto kEventInterval = std::chrono::milliseconds(20);
 // While it waits, the process sleeps on the event queue at most this long at a
 // time: a stop signal wakes it at once, a display that went away does not.
-constexpr auto kLongestSleep = std::chrono::milliseconds(250);
-// The line cursor is shown, then hidden, each for this long: it blinks at 2 Hz.
-constexpr auto kBlinkPhase = std::chrono::milliseconds(250);
-// The line cursor covers rows 14 and 15 of the 16-row character cell.
-constexpr int kCursorTop = 14;
-constexpr int kCursorHeight = 2;
-
-constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-constexpr int kF11 = 87;  // PC scan code
-
-// Real time and clock units convert as whole seconds plus a remainder, so the
-// products stay inside 64 bits however long the program runs.
-std::int64_t UnitsFromRealDuration(RealClock::duration elapsed) {
-  const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  return ns / kNanosecondsPerSecond * kUnitsPerSecond +
-         ns % kNanosecondsPerSecond * kUnitsPerSecond / kNanosecondsPerSecond;
-}
-
-RealClock::duration RealDurationFromUnits(std::int64_t units) {
-  const std::int64_t ns = units / kUnitsPerSecond * kNanosecondsPerSecond +
-                          units % kUnitsPerSecond * kNanosecondsPerSecond / kUnitsPerSecond;
-  return std::chrono::duration_cast<RealClock::duration>(std::chrono::nanoseconds(ns));
-}
+constexpr DeviceTime kLongestSleep = 250'000'000;
 
 // A wait for SDL in whole milliseconds, rounded up so that it never ends early.
-int WaitMilliseconds(RealClock::duration wait) {
-  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-  return static_cast<int>(std::clamp<std::int64_t>(ms, 0, INT32_MAX));
+int WaitMilliseconds(DeviceTime nanoseconds) {
+  const DeviceTime ms = (nanoseconds + 999'999) / 1'000'000;
+  return static_cast<int>(std::clamp<DeviceTime>(ms, 0, INT32_MAX));
 }
 
 [[noreturn]] void RefuseWindow(const std::string& why) {
@@ -200,133 +156,100 @@ SDL_Renderer* OpenRenderer(SDL_Window* window) {
   return renderer;
 }
 
-// A thread that asks for the host's turn (RequestHostEvents) every kEventInterval
-// while the program runs, and wakes the event wait when a stop signal comes. While
-// the host sleeps on its event queue it sleeps too, so a waiting program costs
-// nothing. It touches nothing but the stop requests and SDL_PushEvent, which may
-// be called from any thread.
-class EventTicker {
+class WindowDevice final : public Device {
  public:
-  EventTicker() : control_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    // Stop signals go to the program's thread, where they cut its system calls short.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    for (const int signal : kStopSignals) sigaddset(&stopSignals, signal);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &stopSignals, &previous);
-    thread_ = std::thread([this] { Run(); });
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  }
-  ~EventTicker() {
-    quit_ = true;
-    Wake();
-    thread_.join();
-    close(control_);
-  }
-  EventTicker(const EventTicker&) = delete;
-  EventTicker& operator=(const EventTicker&) = delete;
-
-  // The host sleeps on its event queue from now on.
-  void HostSleeps() { hostSleeps_ = true; }
-
-  // The host runs again: the ticker ticks again.
-  void HostRuns() {
-    hostSleeps_ = false;
-    if (idle_) Wake();
-  }
-
- private:
-  void Wake() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(control_, &one, sizeof one);
-  }
-
-  void Run() {
-    bool woken = false;
-    while (!quit_) {
-      bool idle = hostSleeps_;
-      if (idle) {
-        idle_ = true;
-        idle = hostSleeps_;  // HostRuns sees idle_, or this sees it run again
-        if (!idle) idle_ = false;
-      }
-      if (!idle) RequestHostEvents();
-      pollfd wakers[] = {{.fd = StopSignalDescriptor(), .events = POLLIN, .revents = 0},
-                         {.fd = control_, .events = POLLIN, .revents = 0}};
-      const int timeout = idle ? -1 : static_cast<int>(kEventInterval.count());
-      poll(wakers, 2, timeout);
-      idle_ = false;
-      std::uint64_t count = 0;
-      if ((wakers[1].revents & POLLIN) != 0) {
-        [[maybe_unused]] const ssize_t got = read(control_, &count, sizeof count);
-      }
-      if (!woken && StopSignal() != 0) {
-        SDL_Event event{};
-        event.type = SDL_USEREVENT;
-        SDL_PushEvent(&event);
-        woken = true;
-      }
-    }
-  }
-
-  const int control_;  // an eventfd that wakes the thread
-  std::atomic<bool> quit_{false};
-  std::atomic<bool> hostSleeps_{false};
-  std::atomic<bool> idle_{false};  // the thread sleeps until woken
-  std::thread thread_;
-};
-
-class WindowHost final : public Host {
- public:
-  WindowHost(const std::string& title, WindowSettings settings)
-      : window_(OpenWindow(title)),
-        renderer_(OpenRenderer(window_.get())),
-        startTime_(RealClock::now()),
-        startUnits_(ClockUnits()),
-        capture_(title, std::move(settings), window_.get(),
-                 [this] { return std::max(ClockUnits(), RealUnits(RealClock::now())); }) {
+  explicit WindowDevice(const std::string& title)
+      : window_(OpenWindow(title)), renderer_(OpenRenderer(window_.get())), title_(title) {
     WatchX11Display(window_.get());
     SDL_StartTextInput();
-    Present();
   }
 
-  // The screen must be up to date when the program starts waiting.
-  void BeginWait(WaitKind, int) override { Present(); }
+  TurnSource Turns() const override { return TurnSource::kTickerThread; }
 
-  // Sleeps first and shows the frame after, so the frame shows the screen as the
-  // step that took the time left it: a white beam held by a busy count is seen.
-  void Pace() override {
-    const std::int64_t real = RealUnits(RealClock::now());
-    // Drawing that took longer than its emulated cost banks no time to race through later.
-    AdvanceClockTo(real - kFrameUnits);
-    const std::int64_t clock = ClockUnits();
-    if (clock > real + kFrameUnits) {
-      SleepUntil(RealTimeOf(clock - kFrameUnits), /*endOnInput=*/false);
-    }
-    if (RealClock::now() - lastPresent_ >= kFrameInterval) {
-      Present();
-      HandlePendingEvents();
-    }
-  }
-
-  void WaitUntil(std::int64_t deadline) override {
-    Present();
-    SleepUntil(deadline == kNoDeadline ? std::nullopt
-                                       : std::optional<RealClock::time_point>(RealTimeOf(deadline)),
-               /*endOnInput=*/true);
-    AdvanceClockTo(RealUnits(RealClock::now()));
-  }
-
-  // A turn while the program neither waits nor paces.
-  void HandleEvents() override {
+  void Present(const Frame& frame) override {
     EndIfDisplayLost();
-    HandlePendingEvents();
-    EndIfDisplayLost();
+    const RgbImage& picture = frame.picture;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    if (texture_) SDL_QueryTexture(texture_.get(), nullptr, nullptr, &textureWidth, &textureHeight);
+    if (textureWidth != picture.width || textureHeight != picture.height) {
+      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
+                                       SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height));
+      if (!texture_) Refuse(std::string("cannot show the screen: ") + SDL_GetError());
+      SDL_UpdateTexture(texture_.get(), nullptr, picture.pixels.data(), picture.width * 3);
+    } else if (frame.pixelsChanged) {
+      SDL_UpdateTexture(texture_.get(), nullptr, picture.pixels.data(), picture.width * 3);
+    }
+    Show(picture.width, picture.height, frame.cursor);
   }
 
-  void Finish(EndKind, int) override {
-    if (!LostDisplay()) Present();
-    capture_.Finish();
+  DeviceTime Now() override {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+
+  Woken SleepUntil(DeviceTime until) override {
+    EndIfDisplayLost();
+    if (!input_.empty()) return Woken::kInput;
+    const DeviceTime now = Now();
+    // A display that went away wakes no wait: each lasts a slice at most.
+    const int timeout = until <= now ? 0 : WaitMilliseconds(std::min(until - now, kLongestSleep));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) != 1) return Woken::kTime;
+    Translate(event);
+    return Woken::kInput;
+  }
+
+  // SDL_PushEvent may be called from any thread.
+  void Wake() override {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
+  }
+
+  std::optional<DeviceInput> PollInput() override {
+    EndIfDisplayLost();
+    SDL_Event event;
+    while (input_.empty() && SDL_PollEvent(&event) == 1) Translate(event);
+    if (input_.empty()) return std::nullopt;
+    const DeviceInput next = input_.front();
+    input_.erase(input_.begin());
+    return next;
+  }
+
+  void ToggleFullScreen() override {
+    EndIfDisplayLost();
+    if (coveringDisplay_) {
+      SDL_SetWindowSize(window_.get(), windowed_.w, windowed_.h);
+      SDL_SetWindowPosition(window_.get(), windowed_.x, windowed_.y);
+      coveringDisplay_ = false;
+      return;
+    }
+    if (WindowManagerRunning()) {
+      const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+      SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+      return;
+    }
+    // Without a window manager nobody answers SDL's request for full screen, yet
+    // SDL takes the window for the size it asked for, and draws the picture for a
+    // window of that size in the one that stayed as it was. The window itself is
+    // made to cover the display instead, and put back.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_.get())), &bounds) != 0) {
+      return;
+    }
+    SDL_GetWindowPosition(window_.get(), &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_.get(), &windowed_.w, &windowed_.h);
+    SDL_SetWindowPosition(window_.get(), bounds.x, bounds.y);
+    SDL_SetWindowSize(window_.get(), bounds.w, bounds.h);
+    coveringDisplay_ = true;
+  }
+
+  void Announce(std::string_view message) override {
+    EndIfDisplayLost();
+    const std::string title = message.empty() ? title_ : title_ + " - " + std::string(message);
+    SDL_SetWindowTitle(window_.get(), title.c_str());
   }
 
  private:
@@ -335,51 +258,52 @@ class WindowHost final : public Host {
     if (const auto lost = LostDisplay()) Refuse("lost the display: " + *lost);
   }
 
-  std::int64_t RealUnits(RealClock::time_point at) const {
-    return startUnits_ + UnitsFromRealDuration(at - startTime_);
-  }
-
-  RealClock::time_point RealTimeOf(std::int64_t units) const {
-    return startTime_ + RealDurationFromUnits(units - startUnits_);
-  }
-
-  // Renders the machine's screen into the texture and shows it.
-  void Present() {
-    EndIfDisplayLost();
-    RenderScreen(TheMachine(), frame_);
-    int textureWidth = 0;
-    int textureHeight = 0;
-    if (texture_) SDL_QueryTexture(texture_.get(), nullptr, nullptr, &textureWidth, &textureHeight);
-    if (textureWidth != frame_.width || textureHeight != frame_.height) {
-      texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24,
-                                       SDL_TEXTUREACCESS_STREAMING, frame_.width, frame_.height));
-      if (!texture_) Refuse(std::string("cannot show the screen: ") + SDL_GetError());
+  // SDL's event as the device's input: none, one, or (typed text) several.
+  void Translate(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_QUIT:
+        input_.push_back(DeviceInput::Closed());
+        break;
+      case SDL_KEYDOWN:
+        if (const auto press = PcKeyFromSdl(event.key.keysym.scancode, event.key.keysym.mod)) {
+          input_.push_back(DeviceInput::Key(*press, event.key.repeat != 0));
+        }
+        break;
+      case SDL_TEXTINPUT:
+        for (const std::uint8_t character : TextInputCharacters(event.text.text)) {
+          input_.push_back(DeviceInput::Character(character));
+        }
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          input_.push_back(DeviceInput::Redraw());
+        }
+        break;
+      default:
+        break;
     }
-    SDL_UpdateTexture(texture_.get(), nullptr, frame_.pixels.data(), frame_.width * 3);
-    lastPresent_ = RealClock::now();
-    Show();
-    capture_.FrameShown();
   }
 
   // Shows the texture scaled into the window, with the line cursor when it is on.
-  void Show() {
+  void Show(int pictureWidth, int pictureHeight, const std::optional<CursorBox>& cursor) {
     SDL_Renderer* renderer = renderer_.get();
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
     const SDL_Rect box = PictureBox(outputWidth, outputHeight);
-    const ScalingSteps steps = PlanScaling(frame_.width, frame_.height, box);
+    const ScalingSteps steps = PlanScaling(pictureWidth, pictureHeight, box);
     SDL_Texture* picture = texture_.get();
     SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
     if (steps.linearStep &&
-        (steps.wholeWidth != frame_.width || steps.wholeHeight != frame_.height)) {
+        (steps.wholeWidth != pictureWidth || steps.wholeHeight != pictureHeight)) {
       picture = WholeMultiple(steps.wholeWidth, steps.wholeHeight);
     }
     if (steps.linearStep) SDL_SetTextureScaleMode(picture, SDL_ScaleModeLinear);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, picture, nullptr, &box);
-    if (LineCursorOn(RealClock::now())) DrawLineCursor(box);
+    if (cursor) DrawCursor(*cursor, box, pictureWidth, pictureHeight);
     SDL_RenderPresent(renderer);
     EndIfDisplayLost();
   }
@@ -402,117 +326,17 @@ class WindowHost final : public Host {
     return scaled_.get();
   }
 
-  // While a line is read the cursor blinks, starting shown with every new frame.
-  bool LineCursorOn(RealClock::time_point now) const {
-    return TheMachine().readingLine && (now - lastPresent_) / kBlinkPhase % 2 == 0;
-  }
-
-  RealClock::time_point NextBlink(RealClock::time_point now) const {
-    return lastPresent_ + ((now - lastPresent_) / kBlinkPhase + 1) * kBlinkPhase;
-  }
-
-  // An underline in the text colour at the cursor's cell, scaled as the picture is.
-  void DrawLineCursor(const SDL_Rect& box) {
-    const TextCursor& cursor = CurrentCursor();
-    // 8 pixels on the graphics screen, 9 on the text screen.
-    const int cellWidth = frame_.width / kTextColumns;
-    const int left = (cursor.column - 1) * cellWidth;
-    const int top = (cursor.row - 1) * kCellHeight + kCursorTop;
-    const auto outputX = [&](int x) { return box.x + x * box.w / frame_.width; };
-    const auto outputY = [&](int y) { return box.y + y * box.h / frame_.height; };
-    const SDL_Rect underline{outputX(left), outputY(top), outputX(left + cellWidth) - outputX(left),
-                             outputY(top + kCursorHeight) - outputY(top)};
-    const Color& color = TheMachine().registers[CurrentTextColor() & 0x0F];
-    SDL_SetRenderDrawColor(renderer_.get(), Expand6To8(color.red), Expand6To8(color.green),
-                           Expand6To8(color.blue), SDL_ALPHA_OPAQUE);
+  // The cursor's box, scaled as the picture is.
+  void DrawCursor(const CursorBox& cursor, const SDL_Rect& box, int pictureWidth,
+                  int pictureHeight) {
+    const auto outputX = [&](int x) { return box.x + x * box.w / pictureWidth; };
+    const auto outputY = [&](int y) { return box.y + y * box.h / pictureHeight; };
+    const SDL_Rect underline{outputX(cursor.left), outputY(cursor.top),
+                             outputX(cursor.left + cursor.width) - outputX(cursor.left),
+                             outputY(cursor.top + cursor.height) - outputY(cursor.top)};
+    SDL_SetRenderDrawColor(renderer_.get(), cursor.red, cursor.green, cursor.blue,
+                           SDL_ALPHA_OPAQUE);
     SDL_RenderFillRect(renderer_.get(), &underline);
-  }
-
-  // Sleeps on SDL's event queue until real time reaches `until` (with none, for as
-  // long as it takes), handling events as they come. With `endOnInput` it also ends
-  // as soon as the events delivered a key or character. While a line is read it
-  // wakes at each change of the cursor's blink. A stop ends it (the ticker wakes it).
-  void SleepUntil(std::optional<RealClock::time_point> until, bool endOnInput) {
-    ticker_.HostSleeps();
-    struct Awake {
-      EventTicker& ticker;
-      ~Awake() { ticker.HostRuns(); }
-    } awake{ticker_};
-    for (;;) {
-      ThrowIfStopRequested();
-      EndIfDisplayLost();
-      const auto now = RealClock::now();
-      if (until && now >= *until) return;
-      // A display that went away wakes no wait: each lasts a slice at most.
-      int timeout = WaitMilliseconds(kLongestSleep);
-      if (until) timeout = std::min(timeout, WaitMilliseconds(*until - now));
-      if (TheMachine().readingLine) {
-        timeout = std::min(timeout, WaitMilliseconds(NextBlink(now) - now));
-      }
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, timeout) == 1) {
-        const bool delivered = HandleEvent(event);
-        if (HandlePendingEvents() || delivered) {
-          if (endOnInput) return;
-        }
-      } else if (TheMachine().readingLine && !LostDisplay()) {
-        Show();
-      }
-    }
-  }
-
-  // Handles every event already queued; true when one delivered a key or character.
-  bool HandlePendingEvents() {
-    bool delivered = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-      if (HandleEvent(event)) delivered = true;
-    }
-    return delivered;
-  }
-
-  // True when the event delivered a key or character to the machine.
-  bool HandleEvent(const SDL_Event& event) {
-    switch (event.type) {
-      case SDL_QUIT:
-        // The window was closed: the run ends with status 0, as EndProgram's does.
-        throw Stopped{0};
-      case SDL_KEYDOWN:
-        return HandleKeyDown(event.key);
-      case SDL_TEXTINPUT:
-        return DeliverTextInput(event.text.text);
-      case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-            event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          Present();
-        }
-        return false;
-      default:
-        capture_.HandleEvent(event);
-        return false;
-    }
-  }
-
-  // Key repeats count as keys going down, as the PC's typematic made them.
-  // Alt+Enter and F11 belong to the window: they toggle full screen and are not
-  // delivered; nor are the capture's keys (Ctrl+F5, Ctrl+Alt+F5).
-  bool HandleKeyDown(const SDL_KeyboardEvent& key) {
-    const auto press = PcKeyFromSdl(key.keysym.scancode, key.keysym.mod);
-    if (!press) return false;
-    const bool plainF11 =
-        press->scanCode == kF11 && !press->extended && !press->shift && !press->ctrl && !press->alt;
-    if ((press->scanCode == scan::kEnter && press->alt) || plainF11) {
-      if (key.repeat == 0) ToggleFullScreen();
-      return false;
-    }
-    if (capture_.TakeKey(*press, key.repeat != 0)) return false;
-    DeliverKey(*press);
-    return true;
-  }
-
-  void ToggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
 
   SdlVideo video_;
@@ -520,19 +344,16 @@ class WindowHost final : public Host {
   SdlPointer<SDL_Renderer> renderer_;
   SdlPointer<SDL_Texture> texture_;
   SdlPointer<SDL_Texture> scaled_;  // the picture at whole multiples, when it is scaled on
-  RgbImage frame_;
-  // The mapping of real time to clock units: startTime_ is startUnits_.
-  RealClock::time_point startTime_;
-  std::int64_t startUnits_ = 0;
-  WindowCapture capture_;
-  RealClock::time_point lastPresent_;
-  EventTicker ticker_;  // last: stopped first
+  std::string title_;
+  std::vector<DeviceInput> input_;  // translated, not yet polled
+  bool coveringDisplay_ = false;    // full screen made by hand, without a window manager
+  SDL_Rect windowed_{};             // where the window was before it covered the display
 };
 
 }  // namespace
 
-std::unique_ptr<Host> MakeWindowHost(const std::string& programName, WindowSettings settings) {
-  return std::make_unique<WindowHost>(programName, std::move(settings));
+std::unique_ptr<Device> MakeWindowDevice(const std::string& programName) {
+  return std::make_unique<WindowDevice>(programName);
 }
 
 }  // namespace vexa

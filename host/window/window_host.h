@@ -1,23 +1,16 @@
-// The window host: a real SDL2 window. Only host_window*.cpp include SDL.
+// The window host's device: a real SDL2 window, under the real-time host
+// (host/realtime_host.h). Only the files of host/window/ include SDL.
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "host/host.h"
+#include "host/device.h"
 
 namespace vexa {
 
-struct WindowSettings {
-  std::filesystem::path captureFolder;              // screenshots and key recordings
-  std::optional<std::filesystem::path> recordFile;  // VEXA_RECORD: the whole run
-};
-
 // Opens the window, titled after the program. Refuses (failure.h) when no display
-// can be had, saying so and naming VEXA_VIDEO=headless, or when the recording
-// cannot be made.
-std::unique_ptr<Host> MakeWindowHost(const std::string& programName, WindowSettings settings);
+// can be had, saying so and naming VEXA_VIDEO=headless.
+std::unique_ptr<Device> MakeWindowDevice(const std::string& programName);
 
 }  // namespace vexa

@@ -1,9 +1,11 @@
-// The window host's keyboard: SDL's key and text reports turned into what the PC
-// keyboard reported. Used by host_window.cpp only; SDL values pass as plain ints.
+// The window's keyboard: SDL's key and text reports turned into what the PC
+// keyboard reported. Used by window_host.cpp; SDL values pass as plain ints.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
@@ -14,9 +16,9 @@ namespace vexa {
 // buffer: Shift, Ctrl, Alt and the locks only change the state other keys report.
 std::optional<KeyPress> PcKeyFromSdl(int sdlScancode, int sdlModifiers);
 
-// Delivers the characters of a piece of SDL's UTF-8 text input that code page 437
-// has (the others are dropped), in order; a byte that starts no well-formed UTF-8
-// sequence is dropped on its own. True when at least one was delivered.
-bool DeliverTextInput(std::string_view utf8);
+// The characters of a piece of SDL's UTF-8 text input that code page 437 has (the
+// others are dropped), in order; a byte that starts no well-formed UTF-8 sequence
+// is dropped on its own.
+std::vector<std::uint8_t> TextInputCharacters(std::string_view utf8);
 
 }  // namespace vexa

@@ -3,6 +3,7 @@
 #include "host/window/x11_watch.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 
@@ -23,8 +24,18 @@ std::atomic<bool> lost{false};
 
 using GetErrorText = int (*)(Display*, int, char*, int);
 using DisplayString = char* (*)(Display*);
+using InternAtom = Atom (*)(Display*, const char*, Bool);
+using GetWindowProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                  unsigned long*, unsigned long*, unsigned char**);
+using Free = int (*)(void*);
+using DefaultRootWindow = Window (*)(Display*);
 GetErrorText getErrorText = nullptr;
 DisplayString displayString = nullptr;
+InternAtom internAtom = nullptr;
+GetWindowProperty getWindowProperty = nullptr;
+Free xFree = nullptr;
+DefaultRootWindow defaultRootWindow = nullptr;
+Display* watched = nullptr;  // the window's display, when SDL shows it through X11
 
 void RecordLoss() {
   lost.store(true, std::memory_order_release);
@@ -75,6 +86,11 @@ void WatchX11Display(SDL_Window* window) {
           symbol("XSetIOErrorExitHandler"));
   getErrorText = reinterpret_cast<GetErrorText>(symbol("XGetErrorText"));
   displayString = reinterpret_cast<DisplayString>(symbol("XDisplayString"));
+  internAtom = reinterpret_cast<InternAtom>(symbol("XInternAtom"));
+  getWindowProperty = reinterpret_cast<GetWindowProperty>(symbol("XGetWindowProperty"));
+  xFree = reinterpret_cast<Free>(symbol("XFree"));
+  defaultRootWindow = reinterpret_cast<DefaultRootWindow>(symbol("XDefaultRootWindow"));
+  watched = info.info.x11.display;
   // SDL's own handler only puts back a display mode it changed, which full screen
   // on the desktop never does.
   if (setErrorHandler != nullptr) setErrorHandler(OnXError);
@@ -84,6 +100,25 @@ void WatchX11Display(SDL_Window* window) {
   if (setIOErrorExitHandler != nullptr) {
     setIOErrorExitHandler(info.info.x11.display, OnXConnectionExit, nullptr);
   }
+}
+
+bool WindowManagerRunning() {
+  if (watched == nullptr || internAtom == nullptr || getWindowProperty == nullptr ||
+      xFree == nullptr || defaultRootWindow == nullptr || lost.load(std::memory_order_acquire)) {
+    return true;
+  }
+  // Only looked up, never made: a display where no manager ever ran has no such atom.
+  const Atom check = internAtom(watched, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* value = nullptr;
+  const int status = getWindowProperty(watched, defaultRootWindow(watched), check, 0, 1, False,
+                                       XA_WINDOW, &type, &format, &count, &left, &value);
+  if (value != nullptr) xFree(value);
+  return status == Success && type == XA_WINDOW && count == 1;
 }
 
 std::optional<std::string> LostDisplay() {

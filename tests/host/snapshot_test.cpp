@@ -1,5 +1,5 @@
 // Snapshot files and the PNG writer, read back the way a test or a person would.
-#include "host/headless/snapshot.h"
+#include "host/snapshot.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/key_script.h"
+#include "machine/clock.h"
 #include "machine/emulated_time.h"
 #include "machine/failure.h"
 #include "machine/host_link.h"
@@ -40,16 +40,15 @@ class TimedKeysHost : public Host {
   void Pace() override {}
   void WaitUntil(std::int64_t deadline) override {
     readingLineWhileWaiting = readingLineWhileWaiting || TheMachine().readingLine;
-    auto& clock = TheMachine().clock.units;
     if (next_ < keys_.size() && keys_[next_].units < deadline) {
       const TimedKey& key = keys_[next_++];
-      clock = std::max(clock, key.units);
+      AdvanceClockTo(key.units);
       DeliverKey(key.press);
       if (key.character != 0) DeliverCharacter(key.character);
       return;
     }
     if (deadline == kNoDeadline) throw ScriptExhausted{};
-    clock = std::max(clock, deadline);
+    AdvanceClockTo(deadline);
   }
   void Finish(EndKind, int) override {}
 

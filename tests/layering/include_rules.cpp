@@ -24,6 +24,9 @@ std::string_view HostFolder(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
 }
 
+// The one file of host/ that includes the hosts' folders.
+constexpr std::string_view kHostTable = "host/host_table.cpp";
+
 bool IsProgramOrKit(std::string_view folder) {
   return folder == "kit" || folder == "finder" || folder == "demo";
 }
@@ -86,9 +89,12 @@ std::optional<std::string> ProjectHeaderViolation(std::string_view file, std::st
   const std::string_view from = TopFolder(file);
   const std::string_view to = TopFolder(header);
   if (to.empty() || to == from) {
+    // Each host is its own folder and a row of the host table: nothing else of
+    // host/ knows it, and no host knows another.
     if (from == "host" && to == "host" && !HostFolder(header).empty() &&
-        !HostFolder(file).empty() && HostFolder(header) != HostFolder(file)) {
-      return "one host does not include another: each host folder stands on its own";
+        HostFolder(header) != HostFolder(file) && file != kHostTable) {
+      return "a host's folder is included only by its own files and the host table (" +
+             std::string(kHostTable) + ")";
     }
     return std::nullopt;
   }

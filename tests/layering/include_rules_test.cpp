@@ -28,7 +28,7 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"machine/host_link.cpp", "machine/host_link.h", false, true},
       {"machine/pause.cpp", "host/host.h", false, false},
       {"kit/window.cpp", "host/settings.h", false, false},
-      {"finder/search.cpp", "host/headless/snapshot.h", false, false},
+      {"finder/search.cpp", "host/snapshot.h", false, false},
       {"demo/credits.cpp", "host/run_program.h", false, false},
       // The programs are above the machine, the kit and the hosts, and apart.
       {"kit/window.cpp", "finder/finder_state.h", false, false},
@@ -48,11 +48,22 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"machine/palette.cpp", "kit/color_register.h", false, false},
       {"assets/vexwin_asset_tables.cpp", "machine/services.h", false, false},
       {"assets/vexwin_asset_tables.cpp", "assets/embedded_text.h", false, true},
-      // The hosts see the machine, and each host stands on its own.
-      {"host/run_program.cpp", "host/headless/headless_host.h", false, true},
-      {"host/headless/snapshot.cpp", "machine/render.h", false, true},
-      {"host/headless/snapshot.cpp", "host/window/window_host.h", false, false},
+      // The hosts see the machine; only a host's own files and the host table
+      // include its folder, so the shared files of host/ and the other hosts know
+      // none of them.
+      {"host/host_table.cpp", "host/window/window_host.h", false, true},
+      {"host/host_table.cpp", "host/headless/headless_host.h", false, true},
+      {"host/window/window_host.cpp", "host/window/sdl.h", false, true},
+      {"host/web/web_platform.cpp", "host/web/web_host.h", false, true},
+      {"host/settings.cpp", "host/window/window_host.h", false, false},
+      {"host/run_program.cpp", "host/web/web_host.h", false, false},
+      {"host/run_program.cpp", "host/headless/headless_host.h", false, false},
+      {"host/realtime_host.h", "host/window/sdl.h", false, false},
+      {"host/headless/headless_host.cpp", "host/window/window_host.h", false, false},
+      {"host/window/window_host.cpp", "host/web/web_keys.h", false, false},
+      {"host/snapshot.cpp", "machine/render.h", false, true},
       {"host/window/window_host.cpp", "host/key_script.h", false, true},
+      {"host/window/window_host.cpp", "host/device.h", false, true},
       {"host/run_program.cpp", "kit/window.h", false, false},
       // Tests, tools and benchmarks may look at any layer.
       {"tests/finder/commands_test.cpp", "finder/steps.h", false, true},

@@ -104,7 +104,8 @@ function recorder() {
     return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   };
   window.__vexa = {firstFrame: null, waits: [], prints: [], end: null, frames: 0,
-                   keysLeftToTheBrowser: []};
+                   keysLeftToTheBrowser: [], fullScreens: 0};
+  addEventListener('vexa:fullscreen', () => ++__vexa.fullScreens);
   // Keys the programs use must never reach the browser's own handling.
   addEventListener('keydown', (event) => {
     if (!event.defaultPrevented) __vexa.keysLeftToTheBrowser.push(event.code);
@@ -552,6 +553,18 @@ async function pageControls(browser) {
     });
   });
   if (await waitNumber(page, 2, what)) {  // the finder waits at its prompt
+    // Alt+Enter and F11 are the host's full-screen keys: the page hears them, the
+    // program does not (Enter would end its line and start a search).
+    await page.focus('#screen');
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await page.keyboard.press('F11');
+    await until(page, () => __vexa.fullScreens === 2, null, `${what}: Alt+Enter and F11`);
+    await sleep(300);
+    check(await page.evaluate(() => __vexa.waits.length) === 2,
+          `${what}: a full-screen key reached the program`);
+    await checkKeysKeptFromTheBrowser(page, `${what}: Alt+Enter and F11`);
     await page.click('input[value=demo]');
     await until(page, () => __vexa.starts.includes('vexdemo'), null, `${what}: the demo starts`);
     check(JSON.stringify(await ends()) === '["vexwin"]',
@@ -562,8 +575,8 @@ async function pageControls(browser) {
     await until(page, () => __vexa.starts.length === 3, null, `${what}: Run again`);
     check(JSON.stringify(await ends()) === '["vexwin","vexdemo"]',
           `${what}: Run again ended ${JSON.stringify(await ends())}`);
-    console.log('page: a refused setting is shown; the picker and Run again end the run that ' +
-                'is going and start anew');
+    console.log('page: a refused setting is shown; Alt+Enter and F11 are the full-screen keys; ' +
+                'the picker and Run again end the run that is going and start anew');
   }
   await page.close();
 }

@@ -251,10 +251,11 @@ expect_lines "key BackSpace" ""
 xdotool type --delay 30 '1' </dev/null
 expect_lines "key Return" "line Ab1"
 
-# Alt+Enter belongs to the window (it toggles full screen, which without a
-# window manager shows nowhere) and is not delivered.
+# Alt+Enter belongs to the window (it toggles full screen: full_screen_test.sh)
+# and is not delivered.
 expect_lines "key alt+Return" ""
 expect_lines "key Up" "trap 20"
+expect_lines "key alt+Return" ""
 
 # Esc ends the program normally.
 expect_lines "key Escape" "key 1"

@@ -3,25 +3,24 @@
 // UTF-8 sequence dropped on its own, so it never swallows the characters after it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "host/window/window_keys.h"
-#include "machine/keyboard.h"
-#include "tests/support/machine_fixture.h"
 
 namespace vexa::test {
 namespace {
 
-using TextInputTest = MachineTest;
-
-std::string Typed() {
+std::string Typed(std::string_view utf8) {
   std::string typed;
-  while (const auto entry = TakeQueuedKey()) typed += static_cast<char>(entry->character);
+  for (const std::uint8_t character : TextInputCharacters(utf8)) {
+    typed += static_cast<char>(character);
+  }
   return typed;
 }
 
-TEST_F(TextInputTest, TypesWhatCodePage437HasAndDropsTheRest) {
+TEST(TextInputTest, TypesWhatCodePage437HasAndDropsTheRest) {
   const struct {
     const char* what;
     std::string utf8;
@@ -45,8 +44,7 @@ TEST_F(TextInputTest, TypesWhatCodePage437HasAndDropsTheRest) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(DeliverTextInput(c.utf8), !c.typed.empty());
-    EXPECT_EQ(Typed(), c.typed);
+    EXPECT_EQ(Typed(c.utf8), c.typed);
   }
 }
 

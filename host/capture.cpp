@@ -1,4 +1,4 @@
-#include "host/window/window_capture.h"
+#include "host/capture.h"
 
 #include <cstdio>
 #include <exception>
@@ -6,40 +6,43 @@
 #include <system_error>
 
 #include "host/png_writer.h"
-#include "host/window/sdl.h"
+#include "host/snapshot.h"
 
 namespace vexa {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr int kF5 = 63;  // PC scan code
-constexpr auto kAnnouncementTime = std::chrono::seconds(2);
-// The user event that ends an announcement (its code tells it from others).
-constexpr Sint32 kAnnouncementOver = 0x5643;
-
-Uint32 PostAnnouncementOver(Uint32, void*) {
-  SDL_Event event{};
-  event.type = SDL_USEREVENT;
-  event.user.code = kAnnouncementOver;
-  SDL_PushEvent(&event);
-  return 0;  // once
-}
 
 }  // namespace
 
-WindowCapture::WindowCapture(const std::string& programName, WindowSettings settings,
-                             SDL_Window* window, std::function<std::int64_t()> now)
-    : programName_(programName),
+Capture::Capture(CaptureSettings settings, RecordHooks hooks)
+    : programName_(settings.programName),
       settings_(std::move(settings)),
-      window_(window),
-      now_(std::move(now)) {
+      now_(std::move(hooks.now)),
+      announce_(std::move(hooks.announce)) {
   if (settings_.recordFile) {
     runRecording_ = std::make_unique<GifRecorder>(*settings_.recordFile, TheMachine(), now_());
   }
 }
 
-bool WindowCapture::TakeKey(const KeyPress& press, bool repeat) {
+void Capture::WaitBegins(WaitKind kind, int seconds) {
+  if (settings_.snapshotFolder) {
+    WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, SnapshotEvent(kind),
+                  kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
+                  std::nullopt);
+  }
+}
+
+void Capture::RunEnds(EndKind kind, int status) {
+  FinishRecordings();
+  if (settings_.snapshotFolder) {
+    WriteSnapshot(*settings_.snapshotFolder, ++snapshotCount_, SnapshotEvent(kind), std::nullopt,
+                  status);
+  }
+}
+
+bool Capture::TakeKey(const KeyPress& press, bool repeat) {
+  if (!settings_.captureFolder) return false;
   if (press.scanCode != kF5 || press.extended || !press.ctrl) return false;
   if (repeat) return true;
   if (press.alt || press.shift) {
@@ -50,7 +53,7 @@ bool WindowCapture::TakeKey(const KeyPress& press, bool repeat) {
   return true;
 }
 
-void WindowCapture::FrameShown() {
+void Capture::FrameShown() {
   if (runRecording_) runRecording_->Sample(TheMachine(), now_());
   if (keyRecording_) {
     try {
@@ -62,20 +65,7 @@ void WindowCapture::FrameShown() {
   }
 }
 
-void WindowCapture::HandleEvent(const SDL_Event& event) {
-  if (event.type != SDL_USEREVENT || event.user.code != kAnnouncementOver || !announcing_) return;
-  const auto now = SteadyClock::now();
-  if (now < announcementEnds_) {
-    // Early (the timer counts whole milliseconds), or a later announcement's.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(announcementEnds_ - now);
-    SDL_AddTimer(static_cast<Uint32>(left.count()) + 1, &PostAnnouncementOver, nullptr);
-    return;
-  }
-  announcing_ = false;
-  SDL_SetWindowTitle(window_, programName_.c_str());
-}
-
-void WindowCapture::Finish() {
+void Capture::FinishRecordings() {
   if (keyRecording_) {
     try {
       keyRecording_->Finish(now_());
@@ -92,7 +82,7 @@ void WindowCapture::Finish() {
   }
 }
 
-void WindowCapture::SaveScreenshot() {
+void Capture::SaveScreenshot() {
   try {
     const std::filesystem::path file = NextFile(".png");
     RgbImage picture;
@@ -106,7 +96,7 @@ void WindowCapture::SaveScreenshot() {
 
 // A recording that fails leaves no file and is over: the key starts the next one,
 // and a start that fails is said at once, so the key means what the title said.
-void WindowCapture::ToggleRecording() {
+void Capture::ToggleRecording() {
   const bool stopping = keyRecording_ != nullptr;
   try {
     if (stopping) {
@@ -125,8 +115,8 @@ void WindowCapture::ToggleRecording() {
 
 // The capture folder, made where it is missing, and the next free name in it:
 // one more than the highest <program>-NNNN.png or .gif there.
-std::filesystem::path WindowCapture::NextFile(const char* extension) {
-  const std::filesystem::path& folder = settings_.captureFolder;
+std::filesystem::path Capture::NextFile(const char* extension) {
+  const std::filesystem::path& folder = *settings_.captureFolder;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
@@ -145,14 +135,9 @@ std::filesystem::path WindowCapture::NextFile(const char* extension) {
   return folder / (programName_ + name);
 }
 
-void WindowCapture::Announce(const std::string& message) {
+void Capture::Announce(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", programName_.c_str(), message.c_str());
-  const std::string title = programName_ + " - " + message;
-  SDL_SetWindowTitle(window_, title.c_str());
-  announcing_ = true;
-  announcementEnds_ = SteadyClock::now() + kAnnouncementTime;
-  SDL_AddTimer(static_cast<Uint32>(std::chrono::milliseconds(kAnnouncementTime).count()),
-               &PostAnnouncementOver, nullptr);
+  announce_(message);
 }
 
 }  // namespace vexa

@@ -1,5 +1,5 @@
 // Snapshot files. The JSON is written by hand: its shape is fixed and small.
-#include "host/headless/snapshot.h"
+#include "host/snapshot.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -100,6 +100,32 @@ void WriteSnapshot(const std::filesystem::path& folder, int number, const char* 
   // The JSON comes last: once it is there, the snapshot is complete.
   const std::string json = SnapshotJson(machine, event, seconds, exitStatus);
   WriteFile(std::filesystem::path(base).replace_extension(".json"), json.data(), json.size());
+}
+
+const char* SnapshotEvent(WaitKind kind) {
+  switch (kind) {
+    case WaitKind::kPause:
+      return "pause";
+    case WaitKind::kReadLine:
+      return "readline";
+    case WaitKind::kWaitKeyTrap:
+      return "waitkeytrap";
+  }
+  return "";
+}
+
+const char* SnapshotEvent(EndKind kind) {
+  switch (kind) {
+    case EndKind::kExit:
+      return "exit";
+    case EndKind::kFailure:
+      return "failure";
+    case EndKind::kExhausted:
+      return "exhausted";
+    case EndKind::kStopped:
+      return "stopped";
+  }
+  return "";
 }
 
 }  // namespace vexa
