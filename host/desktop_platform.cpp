@@ -12,12 +12,15 @@
 
 #include "host/headless/headless_host.h"
 #include "host/platform.h"
+#include "host/posix_files.h"
+#include "host/read_ahead.h"
 #include "host/settings.h"
 #include "host/spooler_printer.h"
 #if VEXA_WINDOW_HOST
 #include "host/window/window_host.h"
 #endif
 #include "machine/emulated_time.h"
+#include "machine/platform_link.h"
 #include "machine/printer.h"
 #include "machine/printer_targets.h"
 #include "machine/services.h"
@@ -36,16 +39,27 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 }  // namespace
 #endif
 
-std::optional<std::string> PlatformSetting(const char* name) {
-  return EnvironmentSetting(name);
-}
+namespace {
 
-std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings settings) {
+// What the machine reaches the OS through (machine/platform_link.h): the files,
+// big ones read ahead, and the printer the settings name.
+void InstallDesktopDevices(const char* programName, const HostSettings& settings) {
+  InstallFileSystem(MakePosixFileSystem(StartReadAhead));
   if (settings.printer) {
     ConfigurePrinter(settings.printer->c_str());
   } else {
     UsePrinterTarget(MakeSpoolerPrinter(programName));
   }
+}
+
+}  // namespace
+
+std::optional<std::string> PlatformSetting(const char* name) {
+  return EnvironmentSetting(name);
+}
+
+std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings settings) {
+  InstallDesktopDevices(programName, settings);
   SetSpeed(settings.speed);
   if (settings.video == Video::kWindow) {
 #if VEXA_WINDOW_HOST

@@ -9,9 +9,11 @@
 #include <utility>
 
 #include "host/platform.h"
+#include "host/posix_files.h"
 #include "host/settings.h"
 #include "host/web/web_host.h"
 #include "machine/emulated_time.h"
+#include "machine/platform_link.h"
 #include "machine/printer.h"
 #include "machine/services.h"
 
@@ -24,6 +26,17 @@ EM_JS(void, vexa_web_setting_copy, (const char* name, char* out, int size),
       { Module.vexaHost.settingCopy(UTF8ToString(name), out, size); });
 
 namespace vexa {
+namespace {
+
+// What the machine reaches the page through (machine/platform_link.h): the file
+// the page chose, in emscripten's file system, read in order (a page has no
+// threads), and the printer panel.
+void InstallPageDevices() {
+  InstallFileSystem(MakePosixFileSystem(nullptr));
+  UsePrinterTarget(MakePrinterPanel());
+}
+
+}  // namespace
 
 std::optional<std::string> PlatformSetting(const char* name) {
   const int length = vexa_web_setting_length(name);
@@ -48,7 +61,7 @@ std::unique_ptr<Host> MakePlatformHost(const char*, HostSettings settings) {
   if (settings.captureFolder) {
     Refuse("VEXA_CAPTURE is for the desktop: the page's screenshots are downloads");
   }
-  UsePrinterTarget(MakePrinterPanel());
+  InstallPageDevices();
   SetSpeed(settings.speed);
   return MakeWebHost(std::move(settings.keys));
 }

@@ -1,4 +1,4 @@
-#include "machine/printer.h"
+#include "machine/printer_targets.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "machine/printer_targets.h"
+#include "machine/printer.h"
 #include "machine/services.h"
-#include "tests/files/files_fixture.h"
+#include "machine/stop.h"
+#include "tests/host/files_fixture.h"
 
 namespace vexa::test {
 namespace {
