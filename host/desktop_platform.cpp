@@ -1,6 +1,7 @@
-// The desktop platform: settings from the process environment, and the window host
-// or the headless host, with the printer target VEXA_PRINTER names, or with it
-// unset the spooler that falls back to a file (spooler_printer.h).
+// The desktop platform: settings from the process environment, the window host or
+// the headless host, and the OS side of the machine's devices: the POSIX files
+// with their read-ahead, and the printer target VEXA_PRINTER names, or with it
+// unset the spooler that falls back to a file (printer_targets.h).
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,16 +14,15 @@
 #include "host/headless/headless_host.h"
 #include "host/platform.h"
 #include "host/posix_files.h"
+#include "host/printer_targets.h"
 #include "host/read_ahead.h"
 #include "host/settings.h"
-#include "host/spooler_printer.h"
 #if VEXA_WINDOW_HOST
 #include "host/window/window_host.h"
 #endif
 #include "machine/emulated_time.h"
 #include "machine/platform_link.h"
 #include "machine/printer.h"
-#include "machine/printer_targets.h"
 #include "machine/services.h"
 
 namespace vexa {
@@ -45,11 +45,7 @@ namespace {
 // big ones read ahead, and the printer the settings name.
 void InstallDesktopDevices(const char* programName, const HostSettings& settings) {
   InstallFileSystem(MakePosixFileSystem(StartReadAhead));
-  if (settings.printer) {
-    ConfigurePrinter(settings.printer->c_str());
-  } else {
-    UsePrinterTarget(MakeSpoolerPrinter(programName));
-  }
+  UsePrinterTarget(MakePrinterTarget(settings.printer, programName));
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 
 namespace vexa {
 
-// Where the bytes of print jobs go. The desktop's file and program targets are in
-// printer_targets.h; a host may bring its own (a page's printer panel). Until a
-// target is set up, printing is refused. Each operation refuses (services.h) when
-// the target cannot do it.
+// Where the bytes of print jobs go: the platform's (platform_link.h), the
+// desktop's file, program and spooler targets or the page's printer panel. Until
+// a target is set up, printing is refused. Each operation refuses (services.h)
+// when the target cannot do it.
 class PrinterTarget {
  public:
   virtual ~PrinterTarget() = default;

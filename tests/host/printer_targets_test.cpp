@@ -1,4 +1,6 @@
-#include "machine/printer_targets.h"
+// The printer targets that VEXA_PRINTER names, and the printer port's lines and
+// jobs as they reach them.
+#include "host/printer_targets.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,12 @@ namespace vexa::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sets up the printer as the value `setting` of VEXA_PRINTER does (nullptr: unset).
+void ConfigurePrinter(const char* setting) {
+  UsePrinterTarget(MakePrinterTarget(
+      setting != nullptr ? std::optional<std::string>(setting) : std::nullopt, "vexwin"));
+}
 
 // The printer setting that pipes each job into `command`.
 std::string PipeTo(const std::string& command) {

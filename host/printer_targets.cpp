@@ -1,17 +1,17 @@
 // The printer targets of the desktop: a file or device every line is appended to,
 // or a program each print job is piped into, started without a shell, so nothing
-// a user typed is ever interpreted as a command. The machine reaches the OS here.
+// a user typed is ever interpreted as a command; and the spooler where no printer
+// is set (spooler_printer.cpp).
 //
 // Printing never blocks beyond a stop (stop.h): a FIFO is opened without waiting
 // for its reader, writes that cannot go on at once are waited for in short slices,
 // and so is the end of a job's program; every slice is a stop check. A job cut
 // short is let go of (AbandonJob): its program is ended before it can see the end
 // of its input, so a spooler never takes a partial job for a whole one.
-#include "machine/printer_targets.h"
+#include "host/printer_targets.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +21,14 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "machine/child_process.h"
+#include "host/child_process.h"
+#include "host/spooler_printer.h"
 #include "machine/printer.h"
 #include "machine/services.h"
 #include "machine/stop.h"
@@ -118,29 +120,8 @@ class ProgramTarget final : public PrinterTarget {
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
       RefusePrint(std::string("no pipe: ") + std::strerror(errno));
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaultSignals;
-    sigemptyset(&defaultSignals);
-    sigaddset(&defaultSignals, SIGPIPE);  // the program gets the usual SIGPIPE back
-    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    // A process group of its own, so that ending a job cut short ends everything
-    // its program started.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char*> arguments;
-    for (std::string& word : program_) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
     pid_t process = -1;
-    const int error =
-        posix_spawnp(&process, arguments[0], &actions, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = StartChild(program_, environ, pipeEnds[0], -1, process);
     close(pipeEnds[0]);
     if (error != 0) {
       close(pipeEnds[1]);
@@ -203,16 +184,15 @@ class ProgramTarget final : public PrinterTarget {
 
 }  // namespace
 
-void ConfigurePrinter(const char* setting) {
+std::unique_ptr<PrinterTarget> MakePrinterTarget(const std::optional<std::string>& setting,
+                                                 const std::string& program) {
+  if (!setting) return MakeSpoolerPrinter(program);
   // A printer that stops taking lines must show as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  if (setting == nullptr) {
-    UsePrinterTarget(std::make_unique<ProgramTarget>(std::vector<std::string>{"lp", "-s"}));
-  } else if (setting[0] == '|') {
-    UsePrinterTarget(std::make_unique<ProgramTarget>(SplitOnBlanks(setting + 1)));
-  } else {
-    UsePrinterTarget(std::make_unique<FileTarget>(setting));
+  if (setting->starts_with('|')) {
+    return std::make_unique<ProgramTarget>(SplitOnBlanks(std::string_view(*setting).substr(1)));
   }
+  return std::make_unique<FileTarget>(*setting);
 }
 
 }  // namespace vexa
