@@ -17,6 +17,7 @@
 #include "host/printer_targets.h"
 #include "host/read_ahead.h"
 #include "host/settings.h"
+#include "host/time_of_day.h"
 #if VEXA_WINDOW_HOST
 #include "host/window/window_host.h"
 #endif
@@ -42,9 +43,10 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file) {
 namespace {
 
 // What the machine reaches the OS through (machine/platform_link.h): the files,
-// big ones read ahead, and the printer the settings name.
+// big ones read ahead, the printer the settings name, and the time of day.
 void InstallDesktopDevices(const char* programName, const HostSettings& settings) {
   InstallFileSystem(MakePosixFileSystem(StartReadAhead));
+  UseTimeOfDay(SystemTimeOfDay);
   UsePrinterTarget(MakePrinterTarget(settings.printer, programName));
 }
 

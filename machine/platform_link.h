@@ -143,4 +143,9 @@ void InstallFileSystem(std::unique_ptr<FileSystem> files);
 
 FileSystem& TheFileSystem();
 
+// A number that differs from one run to the next, the time of day in the
+// platform's finest unit; nullptr: none (SeedRandom seeds with 0).
+using TimeOfDay = std::uint64_t (*)();
+void UseTimeOfDay(TimeOfDay timeOfDay);
+
 }  // namespace vexa

@@ -11,6 +11,7 @@
 #include "host/platform.h"
 #include "host/posix_files.h"
 #include "host/settings.h"
+#include "host/time_of_day.h"
 #include "host/web/web_host.h"
 #include "machine/emulated_time.h"
 #include "machine/platform_link.h"
@@ -30,9 +31,10 @@ namespace {
 
 // What the machine reaches the page through (machine/platform_link.h): the file
 // the page chose, in emscripten's file system, read in order (a page has no
-// threads), and the printer panel.
+// threads), the printer panel, and the browser's time of day.
 void InstallPageDevices() {
   InstallFileSystem(MakePosixFileSystem(nullptr));
+  UseTimeOfDay(SystemTimeOfDay);
   UsePrinterTarget(MakePrinterPanel());
 }
 

@@ -24,6 +24,7 @@ void ResetRunState() {
   InstallFileSystem(nullptr);
   UseInputFileRead(nullptr);
   UseInputFileReadAt(nullptr);
+  UseTimeOfDay(nullptr);
   SetCharacterImages(CharacterImages{});
   UsePrinterTarget(nullptr);
   UseAssetTables({});
