@@ -94,7 +94,7 @@ bool GroupGone(pid_t group) {
   return !GroupRunning(group);
 }
 
-class PrinterTest : public FilesTest {
+class PrinterTargetTest : public FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
@@ -130,43 +130,7 @@ class PrinterTest : public FilesTest {
   fs::path tools_;
 };
 
-TEST_F(PrinterTest, ContinuesLongTextOnLinesOf80) {
-  const std::string a80(80, 'a');
-  const std::string b80(80, 'b');
-  struct Case {
-    std::string text;
-    std::string printed;
-  };
-  const std::vector<Case> cases = {
-      {"", "\r\n"},
-      {"X", "X\r\n"},
-      {a80, a80 + "\r\n"},
-      {a80 + "c", a80 + "\r\nc\r\n"},
-      {a80 + b80, a80 + "\r\n" + b80 + "\r\n"},
-      {a80 + b80 + "\xb3", a80 + "\r\n" + b80 + "\r\n\xb3\r\n"},
-  };
-  for (const Case& printCase : cases) {
-    SCOPED_TRACE("text of " + std::to_string(printCase.text.size()) + " characters");
-    fs::remove("printed");
-    ConfigurePrinter("printed");
-    PrinterLine(printCase.text);
-    EndPrintJob();
-    EXPECT_EQ(ReadWholeFile("printed"), printCase.printed);
-    // Sent in pieces of any size, the line prints the same.
-    for (const std::size_t pieceSize : {1, 3, 79, 80, 81, 200}) {
-      fs::remove("printed");
-      ConfigurePrinter("printed");
-      for (std::size_t at = 0; at < printCase.text.size(); at += pieceSize) {
-        PrinterLinePiece(std::string_view(printCase.text).substr(at, pieceSize));
-      }
-      EndPrinterLine();
-      EndPrintJob();
-      EXPECT_EQ(ReadWholeFile("printed"), printCase.printed) << "pieces of " << pieceSize;
-    }
-  }
-}
-
-TEST_F(PrinterTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
+TEST_F(PrinterTargetTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
   WriteFile("printed", "EARLIER\r\n");
   ConfigurePrinter((folder_ / "printed").c_str());
   PrinterLine("FIRST");
@@ -190,7 +154,7 @@ TEST_F(PrinterTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
   EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\n" + job + "NEXT JOB\r\n");
 }
 
-TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {
+TEST_F(PrinterTargetTest, AFileTargetIsCreatedReadableByAll) {
   const mode_t previousMask = umask(0);
   ConfigurePrinter("created");
   PrinterLine("X");
@@ -201,7 +165,7 @@ TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
-TEST_F(PrinterTest, EachJobIsPipedIntoANewProcess) {
+TEST_F(PrinterTargetTest, EachJobIsPipedIntoANewProcess) {
   const std::string setting = PipeTo(InstallScript("record") + " --copies 1");
   ConfigurePrinter(setting.c_str());
   EndPrintJob();  // no job running: starts nothing
@@ -218,7 +182,7 @@ TEST_F(PrinterTest, EachJobIsPipedIntoANewProcess) {
   EXPECT_EQ(Recorded("args."), (std::vector<std::string>{"--copies\n1\n", "--copies\n1\n"}));
 }
 
-TEST_F(PrinterTest, UnsetPrintsThroughTheSpoolerSilently) {
+TEST_F(PrinterTargetTest, UnsetPrintsThroughTheSpoolerSilently) {
   InstallScript("lp");
   const std::string previousPath = getenv("PATH");
   setenv("PATH", (tools_.string() + ":" + previousPath).c_str(), 1);
@@ -230,7 +194,7 @@ TEST_F(PrinterTest, UnsetPrintsThroughTheSpoolerSilently) {
   EXPECT_EQ(Recorded("args."), std::vector<std::string>{"-s\n"});
 }
 
-TEST_F(PrinterTest, TheSettingNeverReachesAShell) {
+TEST_F(PrinterTargetTest, TheSettingNeverReachesAShell) {
   // The program is found under its name as written, and so are its arguments.
   const std::string program = InstallScript("record;$(touch${IFS}made6)&>made7");
   const std::string words = " $(touch made1) ;touch made2 `touch made3` >made4 &&|";
@@ -246,7 +210,7 @@ TEST_F(PrinterTest, TheSettingNeverReachesAShell) {
   }
 }
 
-TEST_F(PrinterTest, RefusesAPrinterThatFails) {
+TEST_F(PrinterTargetTest, RefusesAPrinterThatFails) {
   const std::string many(100000, 'L');  // more than a pipe holds
   struct Case {
     std::string setting;
@@ -278,15 +242,9 @@ TEST_F(PrinterTest, RefusesAPrinterThatFails) {
   }
 }
 
-TEST_F(PrinterTest, RefusesToPrintBeforeATargetIsSetUp) {
-  UsePrinterTarget(nullptr);
-  EXPECT_EQ(RefusalOf([] { PrinterLine("X"); }), "cannot print: no printer is set up");
-  EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "no job was started";
-}
-
 // A job cut short (the run stopped, a refusal elsewhere) is never handed on: its
 // program is ended, with everything it started, before its input ends.
-TEST_F(PrinterTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
+TEST_F(PrinterTargetTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
   ConfigurePrinter(PipeTo(InstallScript("spooler", kSpoolerScript)).c_str());
   PrinterLine("FIRST HALF");
   // The spooler has taken every byte sent so far, and waits for more.
@@ -304,7 +262,7 @@ TEST_F(PrinterTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
 // Writing to a program that never reads, and waiting for one that never ends:
 // a stop ends both, and the program is gone (killed after a short grace, since
 // this one ignores SIGTERM).
-TEST_F(PrinterTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
+TEST_F(PrinterTargetTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
   const std::string stuck = PipeTo(InstallScript("stuck", kStuckScript));
   const std::string many(300000, 'L');  // more than a pipe holds
   for (const bool writing : {true, false}) {
@@ -326,7 +284,7 @@ TEST_F(PrinterTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
   }
 }
 
-TEST_F(PrinterTest, AFifoWithoutAReaderIsWaitedForUntilAStop) {
+TEST_F(PrinterTargetTest, AFifoWithoutAReaderIsWaitedForUntilAStop) {
   ASSERT_EQ(mkfifo("printer.fifo", 0600), 0);
   ConfigurePrinter("printer.fifo");
   const StopLater stop(SIGHUP, std::chrono::milliseconds(50));
