@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -239,6 +240,55 @@ TEST_F(PrinterTargetTest, RefusesAPrinterThatFails) {
               }),
               failure.refusal);
     EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "the failed job is over";
+  }
+}
+
+// Runs printing to one file at once append whole lines, each write ending at a
+// line end, so no line of one run lands inside a line of another.
+TEST_F(PrinterTargetTest, RunsPrintingToOneFileAtOnceKeepTheirLinesWhole) {
+  constexpr int kRuns = 16;
+  constexpr int kLines = 20000;  // about 1 MB a run: many writes each
+  const std::string command =
+      "for run in $(seq 1 " + std::to_string(kRuns) +
+      "); do (VEXA_VIDEO=headless VEXA_PRINTER=shared.txt '" HOST_PROBE_PATH "' print-lines $run " +
+      std::to_string(kLines) + " >/dev/null 2>&1; echo $? >status.$run) & done; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (int run = 1; run <= kRuns; ++run) {
+    EXPECT_EQ(ReadWholeFile("status." + std::to_string(run)), "0\n") << "run " << run;
+  }
+  // Each run's lines, in its order, whole: "R<run> L<line> " filled with x to
+  // 20 + line % 60 characters.
+  const std::string printed = ReadWholeFile("shared.txt");
+  std::vector<int> next(kRuns + 1, 0);
+  int broken = 0;
+  std::size_t at = 0;
+  while (at < printed.size()) {
+    const std::size_t end = printed.find("\r\n", at);
+    if (end == std::string::npos) {
+      ++broken;
+      break;
+    }
+    const std::string line = printed.substr(at, end - at);
+    at = end + 2;
+    int run = 0;
+    int number = 0;
+    int consumed = 0;
+    const bool parsed = std::sscanf(line.c_str(), "R%d L%d %n", &run, &number, &consumed) == 2 &&
+                        run >= 1 && run <= kRuns;
+    std::string want;
+    if (parsed) {
+      want = "R" + std::to_string(run) + " L" + std::to_string(number) + " ";
+      want.resize(static_cast<std::size_t>(20 + number % 60), 'x');
+    }
+    if (!parsed || line != want || number != next[static_cast<std::size_t>(run)]) {
+      if (++broken <= 3) ADD_FAILURE() << "not a whole line: \"" << line.substr(0, 120) << "\"";
+      continue;
+    }
+    ++next[static_cast<std::size_t>(run)];
+  }
+  EXPECT_EQ(broken, 0);
+  for (int run = 1; run <= kRuns; ++run) {
+    EXPECT_EQ(next[static_cast<std::size_t>(run)], kLines) << "the lines of run " << run;
   }
 }
 

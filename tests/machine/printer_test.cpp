@@ -4,6 +4,7 @@
 #include "machine/printer.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,55 @@ TEST_F(PrinterTest, AJobRunsFromItsFirstLineToItsEndOrItsAbandonment) {
   PrinterLine("CUT SHORT");
   AbandonPrintJob();
   EXPECT_EQ(calls_->events, (std::vector<std::string>{"start", "end", "start", "abandon"}));
+}
+
+// So that runs printing to one file at once never splice each other's lines,
+// every piece the target is handed ends where a line of text ends; only a text
+// longer than a piece goes over in pieces, which end at its 80-column breaks.
+TEST_F(PrinterTest, EveryPieceHandedOverEndsWhereALineOfTextEnds) {
+  std::string expected;
+  std::set<std::size_t> lineEnds;  // in the job's bytes
+  auto printed = [&](const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); at += 80) expected += text.substr(at, 80) + "\r\n";
+    if (text.empty()) expected += "\r\n";
+    lineEnds.insert(expected.size());
+  };
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    PrinterLine(text);
+    printed(text);
+  }
+  // One text of 300,000 characters, sent in pieces that match no break.
+  const std::size_t giantStart = expected.size();
+  const std::string giant(300000, 'G');
+  for (std::size_t at = 0; at < giant.size(); at += 777) PrinterLinePiece(giant.substr(at, 777));
+  EndPrinterLine();
+  printed(giant);
+  const std::size_t giantEnd = expected.size();
+  for (int i = 0; i < 3000; ++i) {
+    const std::string text(static_cast<std::size_t>(i % 250), 'z');
+    PrinterLine(text);
+    printed(text);
+  }
+  EndPrintJob();
+
+  EXPECT_EQ(calls_->Job(), expected);
+  ASSERT_GT(calls_->writes.size(), 10u);
+  std::size_t end = 0;
+  int giantPieces = 0;
+  for (const std::string& write : calls_->writes) {
+    end += write.size();
+    SCOPED_TRACE("a piece of " + std::to_string(write.size()) + " bytes ending at " +
+                 std::to_string(end));
+    EXPECT_LE(write.size(), 128u * 1024 + 82);
+    if (end > giantStart && end < giantEnd) {
+      ++giantPieces;
+      EXPECT_TRUE(write.ends_with("\r\n")) << "inside the giant text: at a break";
+    } else {
+      EXPECT_TRUE(lineEnds.contains(end)) << "at the end of a line of text";
+    }
+  }
+  EXPECT_GE(giantPieces, 2) << "the giant text goes over in several pieces";
 }
 
 TEST_F(PrinterTest, RefusesToPrintBeforeATargetIsSetUp) {
