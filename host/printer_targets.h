@@ -13,11 +13,12 @@ namespace vexa {
 
 // The printer target for the value of VEXA_PRINTER (nullopt when it is unset):
 //   a path             every printer line is appended to that file or device;
-//   "|program arg ..." every print job is piped into a new process of the
-//                      program, the words split on blanks and started without
-//                      a shell; its input is closed and the process waited for
-//                      as the job ends, which is refused when the program cannot
-//                      be started or exits non-zero;
+//   "|command"         every print job is piped into a new run of the command by
+//                      /bin/sh -c, as other programs run a user's print command:
+//                      the job on its standard input, never on the command line;
+//                      its input is closed and the shell waited for as the job
+//                      ends, which is refused when the command cannot be run or
+//                      fails (a status other than 0);
 //   unset              every print job goes to the system's spooler, or to a file
 //                      named after `program` where there is none
 //                      (spooler_printer.h).

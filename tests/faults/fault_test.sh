@@ -161,11 +161,12 @@ enter_state() {
       for _ in $(seq 40); do
         [ -e "$marker" ] && break
         [ "$backend" = window ] && type_keys Return
-        [ "$state" = sleep ] && pgrep -P "$pid" -x sleep >/dev/null && break
+        [ "$state" = sleep ] && pgrep -P "$pid" -x sh >/dev/null && break
         sleep 0.5
       done
+      # The printer's command runs in a shell of its own, the head of its group.
       if [ "$state" = sleep ]; then
-        pgrep -P "$pid" -x sleep >"$run/pid" || return 1
+        pgrep -P "$pid" -x sh >"$run/pid" || return 1
       fi
       wait_for_file "$marker" || return 1
       [ "$state" = stall ] && { wait_for_file "$run/job" && sleep 0.5; }

@@ -195,19 +195,41 @@ TEST_F(PrinterTargetTest, UnsetPrintsThroughTheSpoolerSilently) {
   EXPECT_EQ(Recorded("args."), std::vector<std::string>{"-s\n"});
 }
 
-TEST_F(PrinterTargetTest, TheSettingNeverReachesAShell) {
-  // The program is found under its name as written, and so are its arguments.
-  const std::string program = InstallScript("record;$(touch${IFS}made6)&>made7");
-  const std::string words = " $(touch made1) ;touch made2 `touch made3` >made4 &&|";
-  ConfigurePrinter(PipeTo(program + words).c_str());
-  PrinterLine("$(touch made5)");
+// A print command is written as a user writes one for the shell: redirections,
+// pipelines, quoted arguments with blanks in them. What is printed (the query,
+// the lines found) reaches it only on its standard input, never as shell words.
+TEST_F(PrinterTargetTest, TheCommandIsRunByTheShellWithTheJobOnItsInput) {
+  const std::string record = InstallScript("record");
+  struct Case {
+    std::string command;
+    std::string file;  // where the job goes
+  };
+  const std::vector<Case> cases = {
+      {"cat > job.redirected", "job.redirected"},
+      {"sh -c 'cat > job.quoted'", "job.quoted"},
+      {"  tr a-z A-Z | cat >>job.piped  ", "job.piped"},
+  };
+  const std::string job = "$(touch made1) `touch made2`; touch made3 && echo \"$HOME\" > made4";
+  for (const Case& commandCase : cases) {
+    SCOPED_TRACE(commandCase.command);
+    ConfigurePrinter(PipeTo(commandCase.command).c_str());
+    PrinterLine(job);
+    EndPrintJob();
+    std::string want = job + "\r\n";
+    if (commandCase.file == "job.piped") {
+      std::transform(want.begin(), want.end(), want.begin(),
+                     [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    }
+    EXPECT_EQ(ReadWholeFile(commandCase.file), want);
+  }
+  ConfigurePrinter(PipeTo("'" + record + "' --title 'two words' \"and three more\" plain").c_str());
+  PrinterLine(job);
   EndPrintJob();
-  EXPECT_EQ(
-      Recorded("args."),
-      std::vector<std::string>{"$(touch\nmade1)\n;touch\nmade2\n`touch\nmade3`\n>made4\n&&|\n"});
-  EXPECT_EQ(Recorded("job."), std::vector<std::string>{"$(touch made5)\r\n"});
-  for (const char* made : {"made1", "made2", "made3", "made4", "made5", "made6", "made7"}) {
-    EXPECT_FALSE(fs::exists(made) || fs::exists(tools_ / made)) << made;
+  EXPECT_EQ(Recorded("args."),
+            std::vector<std::string>{"--title\ntwo words\nand three more\nplain\n"});
+  EXPECT_EQ(Recorded("job."), std::vector<std::string>{job + "\r\n"});
+  for (const char* made : {"made1", "made2", "made3", "made4", "MADE1", "MADE2", "MADE3"}) {
+    EXPECT_FALSE(fs::exists(made)) << made;
   }
 }
 
@@ -219,14 +241,21 @@ TEST_F(PrinterTargetTest, RefusesAPrinterThatFails) {
     std::string refusal;
   };
   const std::string killed = InstallScript("killed", "#!/bin/sh\nkill -KILL $$\n");
+  WriteFile("tools/not-a-program", "plain text");
+  const std::string notAProgram = (tools_ / "not-a-program").string();
   const std::vector<Case> cases = {
       {PipeTo(killed), "X", "cannot print: " + killed + " was ended by signal 9 (Killed)"},
+      {"|kill -TERM $$", "X", "cannot print: kill -TERM $$ was ended by signal 15 (Terminated)"},
       {"|false", "X", "cannot print: false exited with status 1"},
       {"|false", many, "cannot print: false exited with status 1"},
+      {"|cat >/dev/null; exit 3", "X", "cannot print: cat >/dev/null; exit 3 exited with status 3"},
       {"|true", many, "cannot print: cannot write to true: Broken pipe"},
-      {"|no-such-print-program", "X",
-       "cannot print: cannot start no-such-print-program: No such file or directory"},
-      {"|", "X", "cannot print: no program is named after the |"},
+      {"|no-such-print-program 2>/dev/null", "X",
+       "cannot print: no-such-print-program 2>/dev/null: command not found"},
+      {PipeTo(notAProgram + " 2>/dev/null"), "X",
+       "cannot print: " + notAProgram + " 2>/dev/null: command cannot be run"},
+      {"|", "X", "cannot print: no command is given after the |"},
+      {"|  \t ", "X", "cannot print: no command is given after the |"},
       {"/dev/full", "X", "cannot print: cannot write to /dev/full: No space left on device"},
       {"no/such/folder/printed", "X",
        "cannot print: cannot open no/such/folder/printed: No such file or directory"},
