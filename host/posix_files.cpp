@@ -8,8 +8,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "host/read_ahead.h"
@@ -88,7 +90,8 @@ class PosixFileSource final : public FileSource {
 
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(ReadAheadStarter readAhead) : readAhead_(readAhead) {}
+  PosixFileSystem(ReadAheadStarter readAhead, MissingFileWords missing)
+      : readAhead_(readAhead), missing_(missing) {}
 
   std::unique_ptr<FileSource> Open(const std::string& name, OpenFailure& failure) override {
     int descriptor = -1;
@@ -99,7 +102,7 @@ class PosixFileSystem final : public FileSystem {
     }
     if (descriptor < 0) {
       failure.missing = errno == ENOENT;
-      failure.why = std::strerror(errno);
+      failure.why = failure.missing && missing_ != nullptr ? missing_(name) : std::strerror(errno);
       return nullptr;
     }
     struct stat status {};
@@ -138,12 +141,27 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   ReadAheadStarter readAhead_;
+  MissingFileWords missing_;
 };
 
 }  // namespace
 
-std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead) {
-  return std::make_unique<PosixFileSystem>(readAhead);
+std::string MissingOnTheDesktop(const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path path(name);
+  std::error_code error;
+  const fs::path folder = fs::absolute(path, error).lexically_normal().parent_path();
+  std::string words = std::strerror(ENOENT);
+  if (error || folder.empty()) return words;
+  words += " in " + folder.string();
+  if (!path.has_parent_path())
+    words += " (start the program in the folder that holds " + name + ")";
+  return words;
+}
+
+std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
+                                                MissingFileWords missing) {
+  return std::make_unique<PosixFileSystem>(readAhead, missing);
 }
 
 void UseInputFileRead(InputFileRead read) {

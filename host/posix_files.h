@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "machine/platform_link.h"
 
@@ -22,9 +23,19 @@ namespace vexa {
 // Starts reading a regular file ahead: the platform's read-ahead, or nullptr.
 using ReadAheadStarter = std::unique_ptr<BlocksAhead> (*)(FileSource& source);
 
+// Why a file that no name in any letter case finds cannot be opened, and what to
+// do, in the words of the platform, for the one line of the refusal.
+using MissingFileWords = std::string (*)(const std::string& name);
+
+// The desktop's words for it: the system's, the folder searched (absolute), and,
+// for a name without a folder, to start the program in the folder that holds it.
+std::string MissingOnTheDesktop(const std::string& name);
+
 // The POSIX file system, which reads big regular files ahead with `readAhead`
-// (nullptr: every file is read in order).
-std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead);
+// (nullptr: every file is read in order) and says why a file is missing with
+// `missing`.
+std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
+                                                MissingFileWords missing = MissingOnTheDesktop);
 
 // Called as read(2) is, for every read of the open input file: returns the number
 // of bytes placed in `buffer` (at most `size`; 0 at the end of the file), or -1

@@ -29,11 +29,16 @@ EM_JS(void, vexa_web_setting_copy, (const char* name, char* out, int size),
 namespace vexa {
 namespace {
 
+// A file the page was not given.
+std::string MissingInThePage(const std::string& name) {
+  return "the page has no " + name + ": choose one, or drop it on the page";
+}
+
 // What the machine reaches the page through (machine/platform_link.h): the file
 // the page chose, in emscripten's file system, read in order (a page has no
 // threads), the printer panel, and the browser's time of day.
 void InstallPageDevices() {
-  InstallFileSystem(MakePosixFileSystem(nullptr));
+  InstallFileSystem(MakePosixFileSystem(nullptr, MissingInThePage));
   UseTimeOfDay(SystemTimeOfDay);
   UsePrinterTarget(MakePrinterPanel());
 }

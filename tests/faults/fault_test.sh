@@ -227,7 +227,7 @@ run_row() {
   local want_status=0 want_err=""
   if [ "$state" = box ]; then
     want_status=1  # the run failed; a signal ends the process as the box waits
-    want_err="vexwin: cannot open lum.dat: No such file or directory"
+    want_err="vexwin: cannot open lum.dat: No such file or directory in $run (start the program in the folder that holds lum.dat)"
   fi
   case $ending in
     INT) want_status=130 ;;

@@ -182,7 +182,9 @@ TEST_F(PosixFilesTest, RefusesWhatCannotBeOpened) {
     std::string refusal;
   };
   const std::vector<Case> cases = {
-      {"missing", "lum.dat", [] {}, "cannot open lum.dat: No such file or directory"},
+      {"missing", "lum.dat", [] {},
+       "cannot open lum.dat: No such file or directory in " + folder_.string() +
+           " (start the program in the folder that holds lum.dat)"},
       {"a directory", "lum.dat", [] { mkdir("lum.dat", 0755); },
        "cannot open lum.dat: Is a directory"},
       {"a directory of another case", "lum.dat", [] { mkdir("Lum.Dat", 0755); },
@@ -193,8 +195,14 @@ TEST_F(PosixFilesTest, RefusesWhatCannotBeOpened) {
          WriteFile("LUM.DAT", "");
        },
        "cannot open lum.dat: several files match it (LUM.DAT, Lum.Dat)"},
+      // A name with a folder says where that is, from the working directory.
       {"in a folder that is missing", "no/lum.dat", [] {},
-       "cannot open no/lum.dat: No such file or directory"},
+       "cannot open no/lum.dat: No such file or directory in " + (folder_ / "no").string()},
+      {"in a folder above", "../elsewhere/lum.dat", [] {},
+       "cannot open ../elsewhere/lum.dat: No such file or directory in " +
+           (folder_.parent_path() / "elsewhere").string()},
+      {"by its absolute name", "/no/such/lum.dat", [] {},
+       "cannot open /no/such/lum.dat: No such file or directory in /no/such"},
   };
   for (const Case& refusalCase : cases) {
     SCOPED_TRACE(refusalCase.what);
