@@ -32,8 +32,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_check.h"
+#include "host/posix_files.h"
 #include "machine/failure.h"
-#include "machine/input_file.h"
+#include "machine/platform_link.h"
 #include "machine/services.h"
 #include "machine/stop.h"
 
@@ -137,6 +138,7 @@ const std::string& FileName() {
       std::error_code ignored;
       std::filesystem::remove_all(made, ignored);
     });
+    vexa::InstallFileSystem(vexa::MakePosixFileSystem(nullptr));
     vexa::UseInputFileRead(FedRead);
     return file;
   }();

@@ -22,8 +22,10 @@
 #include <string_view>
 #include <vector>
 
+#include "host/posix_files.h"
+#include "host/read_ahead.h"
 #include "machine/failure.h"
-#include "machine/input_file.h"
+#include "machine/platform_link.h"
 #include "machine/services.h"
 #include "tests/support/line_model.h"
 
@@ -66,6 +68,7 @@ std::ptrdiff_t ReadAt(int descriptor, void* buffer, std::size_t size, std::int64
 
 const std::filesystem::path& DataFile() {
   static const std::filesystem::path file = [] {
+    vexa::InstallFileSystem(vexa::MakePosixFileSystem(vexa::StartReadAhead));
     const auto folder = std::filesystem::temp_directory_path() /
                         ("vexa-line-search-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);

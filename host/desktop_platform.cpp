@@ -1,6 +1,7 @@
-// The desktop platform: settings from the process environment, and the host
-// VEXA_VIDEO names (host_table.h), with the printer target VEXA_PRINTER names, or
-// with it unset the spooler that falls back to a file (spooler_printer.h).
+// The desktop platform: settings from the process environment, the host VEXA_VIDEO
+// names (host_table.h), and the OS side of the machine's devices: the POSIX files
+// with their read-ahead, and the printer target VEXA_PRINTER names, or with it
+// unset the spooler that falls back to a file (printer_targets.h).
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,25 +11,36 @@
 
 #include "host/host_table.h"
 #include "host/platform.h"
+#include "host/posix_files.h"
+#include "host/printer_targets.h"
+#include "host/read_ahead.h"
 #include "host/settings.h"
-#include "host/spooler_printer.h"
+#include "host/time_of_day.h"
 #include "machine/emulated_time.h"
+#include "machine/platform_link.h"
 #include "machine/printer.h"
-#include "machine/printer_targets.h"
 #include "machine/services.h"
 
 namespace vexa {
+
+namespace {
+
+// What the machine reaches the OS through (machine/platform_link.h): the files,
+// big ones read ahead, the printer the settings name, and the time of day.
+void InstallDesktopDevices(const char* programName, const HostSettings& settings) {
+  InstallFileSystem(MakePosixFileSystem(StartReadAhead));
+  UseTimeOfDay(SystemTimeOfDay);
+  UsePrinterTarget(MakePrinterTarget(settings.printer, programName));
+}
+
+}  // namespace
 
 std::optional<std::string> PlatformSetting(const char* name) {
   return EnvironmentSetting(name);
 }
 
 std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings settings) {
-  if (settings.printer) {
-    ConfigurePrinter(settings.printer->c_str());
-  } else {
-    UsePrinterTarget(MakeSpoolerPrinter(programName));
-  }
+  InstallDesktopDevices(programName, settings);
   SetSpeed(settings.speed);
   if (settings.snapshotFolder) {
     std::error_code error;

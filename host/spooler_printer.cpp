@@ -1,8 +1,8 @@
-// The default printer: the system's spooler through lp, or a file beside the data.
+// The printer when VEXA_PRINTER is unset: the system's spooler through lp, or a
+// file beside the data.
 #include "host/spooler_printer.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/child_process.h"
+#include "host/child_process.h"
 #include "machine/services.h"
 
 extern char** environ;
@@ -55,20 +55,6 @@ SpoolerResult RunSpooler(int job) {
   if (pipe2(messages, O_CLOEXEC) != 0) {
     return {SpoolerResult::kFailed, std::string("no pipe: ") + std::strerror(errno)};
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, job, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, messages[1], STDERR_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaultSignals;
-  sigemptyset(&defaultSignals);
-  sigaddset(&defaultSignals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-  // A process group of its own, ended whole when a stop cuts the wait for it short.
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "LC_ALL=", 7) != 0) environment.emplace_back(*entry);
@@ -77,15 +63,9 @@ SpoolerResult RunSpooler(int job) {
   std::vector<char*> environmentPointers;
   for (std::string& entry : environment) environmentPointers.push_back(entry.data());
   environmentPointers.push_back(nullptr);
-  std::string name = "lp";
-  std::string silent = "-s";
-  char* arguments[] = {name.data(), silent.data(), nullptr};
-
+  // A process group of its own, ended whole when a stop cuts the wait for it short.
   pid_t process = -1;
-  const int error =
-      posix_spawnp(&process, "lp", &actions, &attributes, arguments, environmentPointers.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const int error = StartChild({"lp", "-s"}, environmentPointers.data(), job, messages[1], process);
   close(messages[1]);
   if (error != 0) {
     close(messages[0]);

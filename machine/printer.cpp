@@ -1,6 +1,12 @@
 // The printer: 80-column lines ended by CR LF, handed one print job at a time to
 // the printer target that is set up (printer.h): line by line at first, and a long
-// job in pieces of 64 KiB. Where the bytes go is the target's.
+// job in pieces of about 64 KiB. Where the bytes go is the target's.
+//
+// Every piece handed over ends where a line of text ends, so runs that print to
+// one file at once (each write appended whole) never splice each other's lines.
+// The one exception is a text longer than a piece (64 KiB): it goes over in pieces
+// that each end at one of its 80-column breaks, and another run's lines may come
+// between them.
 #include "machine/printer.h"
 
 #include <algorithm>
@@ -15,10 +21,12 @@ namespace vexa {
 namespace {
 
 // The first bytes of a job are handed to the target line by line, as they are
-// printed; after that, a job that goes on is handed over in pieces of this size,
-// and what is left at its end.
+// printed; after that, a job that goes on is handed over in pieces of this size
+// and up to one line of text more, and what is left at its end. A line of text
+// that grows to twice the size is handed over up to one of its 80-column breaks.
 constexpr std::size_t kWritePieceBytes = 64 * 1024;
 constexpr std::size_t kPrinterColumns = 80;
+constexpr std::size_t kMostPendingBytes = 2 * kWritePieceBytes;
 
 struct Printer {
   std::unique_ptr<PrinterTarget> target;  // none until one is set up
@@ -54,7 +62,7 @@ Printer& PrinterWithJob() {
     printer.target->StartJob();
     printer.jobRunning = true;
     printer.handedOver = 0;
-    printer.pending.reserve(kWritePieceBytes + kPrinterColumns + 2);
+    printer.pending.reserve(kMostPendingBytes + kPrinterColumns + 2);
   }
   return printer;
 }
@@ -101,12 +109,13 @@ void PrinterLinePiece(std::string_view piece) {
     if (printer.column == kPrinterColumns) {
       printer.pending.append("\r\n");
       printer.column = 0;
+      // A text longer than a piece goes on in the next piece from a break.
+      if (printer.pending.size() >= kMostPendingBytes) Flush(printer);
     }
     const std::size_t take = std::min(piece.size(), kPrinterColumns - printer.column);
     printer.pending.append(piece.substr(0, take));
     printer.column += take;
     piece.remove_prefix(take);
-    if (printer.pending.size() >= kWritePieceBytes) Flush(printer);
   }
 }
 

@@ -1,8 +1,10 @@
 // Where printer lines go, and where a print job ends. PrinterLine itself is a
 // display service (services.h): it lays the text out in 80-column lines ended by
 // CR LF and hands the bytes to the printer target: the first 64 KiB of a job line
-// by line as they are printed, the rest of a long job 64 KiB at a time and what is
-// left when it ends.
+// by line as they are printed, the rest of a long job about 64 KiB at a time and
+// what is left when it ends, every piece ending where a line of text ends (but
+// for a text longer than a piece, which goes over in pieces that end at its
+// 80-column breaks).
 //
 // A print job is the run of printer lines between two waits of the program: it
 // starts with its first line and ends at the next Pause, ReadLine or WaitKeyTrap,
@@ -14,10 +16,10 @@
 
 namespace vexa {
 
-// Where the bytes of print jobs go. The desktop's file and program targets are in
-// printer_targets.h; a host may bring its own (a page's printer panel). Until a
-// target is set up, printing is refused. Each operation refuses (services.h) when
-// the target cannot do it.
+// Where the bytes of print jobs go: the platform's (platform_link.h), the
+// desktop's file, program and spooler targets or the page's printer panel. Until
+// a target is set up, printing is refused. Each operation refuses (services.h)
+// when the target cannot do it.
 class PrinterTarget {
  public:
   virtual ~PrinterTarget() = default;
@@ -40,7 +42,8 @@ void UsePrinterTarget(std::unique_ptr<PrinterTarget> target);
 void EndPrintJob();
 
 // Lets go of the print job that is running, if any, as cut short: the bytes not
-// yet handed to the target (at most the last 64 KiB of a long job) are dropped.
+// yet handed to the target (at most the last 64 KiB and a line of text of a long
+// job, or 128 KiB of one giant line) are dropped.
 void AbandonPrintJob() noexcept;
 
 }  // namespace vexa

@@ -1,7 +1,8 @@
-// The pseudo-random numbers of the programs.
-#include <chrono>
+// The pseudo-random numbers of the programs, seeded from the platform's time of
+// day (platform_link.h).
 #include <random>
 
+#include "machine/platform_link.h"
 #include "machine/services.h"
 
 namespace vexa {
@@ -13,11 +14,16 @@ std::mt19937_64& TheRandomGenerator() {
   return generator;
 }
 
+TimeOfDay theTimeOfDay = nullptr;
+
 }  // namespace
 
+void UseTimeOfDay(TimeOfDay timeOfDay) {
+  theTimeOfDay = timeOfDay;
+}
+
 void SeedRandom() {
-  TheRandomGenerator().seed(
-      static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+  TheRandomGenerator().seed(theTimeOfDay != nullptr ? theTimeOfDay() : 0);
 }
 
 double RandomFraction() {

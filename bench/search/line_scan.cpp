@@ -10,6 +10,9 @@
 #include <exception>
 #include <string_view>
 
+#include "host/posix_files.h"
+#include "host/read_ahead.h"
+#include "machine/platform_link.h"
 #include "machine/services.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
   }
   const std::string_view query = argv[2];
   try {
+    vexa::InstallFileSystem(vexa::MakePosixFileSystem(vexa::StartReadAhead));
     const auto start = std::chrono::steady_clock::now();
     long long matches = 0;
     std::size_t bytes = 0;

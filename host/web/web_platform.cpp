@@ -11,9 +11,12 @@
 
 #include "host/host_table.h"
 #include "host/platform.h"
+#include "host/posix_files.h"
 #include "host/settings.h"
+#include "host/time_of_day.h"
 #include "host/web/web_host.h"
 #include "machine/emulated_time.h"
+#include "machine/platform_link.h"
 #include "machine/printer.h"
 #include "machine/services.h"
 
@@ -26,6 +29,23 @@ EM_JS(void, vexa_web_setting_copy, (const char* name, char* out, int size),
       { Module.vexaHost.settingCopy(UTF8ToString(name), out, size); });
 
 namespace vexa {
+namespace {
+
+// A file the page was not given.
+std::string MissingInThePage(const std::string& name) {
+  return "the page has no " + name + ": choose one, or drop it on the page";
+}
+
+// What the machine reaches the page through (machine/platform_link.h): the file
+// the page chose, in emscripten's file system, read in order (a page has no
+// threads), the printer panel, and the browser's time of day.
+void InstallPageDevices() {
+  InstallFileSystem(MakePosixFileSystem(nullptr, MissingInThePage));
+  UseTimeOfDay(SystemTimeOfDay);
+  UsePrinterTarget(MakePrinterPanel());
+}
+
+}  // namespace
 
 std::optional<std::string> PlatformSetting(const char* name) {
   const int length = vexa_web_setting_length(name);
@@ -47,7 +67,7 @@ std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings set
   if (settings.captureFolder) {
     Refuse("VEXA_CAPTURE is for the desktop: the page's screenshots are downloads");
   }
-  UsePrinterTarget(MakePrinterPanel());
+  InstallPageDevices();
   SetSpeed(settings.speed);
   const std::string video = settings.video;
   return MakeHost(video, programName, std::move(settings));

@@ -165,11 +165,12 @@ enter_state() {
       for _ in $(seq 40); do
         [ -e "$marker" ] && break
         [ "$backend" = window ] && type_keys Return
-        [ "$state" = sleep ] && pgrep -P "$pid" -x sleep >/dev/null && break
+        [ "$state" = sleep ] && pgrep -P "$pid" -x sh >/dev/null && break
         sleep 0.5
       done
+      # The printer's command runs in a shell of its own, the head of its group.
       if [ "$state" = sleep ]; then
-        pgrep -P "$pid" -x sleep >"$run/pid" || return 1
+        pgrep -P "$pid" -x sh >"$run/pid" || return 1
       fi
       wait_for_file "$marker" || return 1
       [ "$state" = stall ] && { wait_for_file "$run/job" && sleep 0.5; }
@@ -237,7 +238,7 @@ run_row() {
   local want_status=0 want_err=""
   if [ "$state" = box ]; then
     want_status=1  # the run failed; a signal ends the process as the box waits
-    want_err="vexwin: cannot open lum.dat: No such file or directory"
+    want_err="vexwin: cannot open lum.dat: No such file or directory in $run (start the program in the folder that holds lum.dat)"
   fi
   case $ending in
     INT | TERM | HUP | QUIT | USR1 | USR2 | ALRM) want_status=$((128 + $(kill -l "$ending"))) ;;

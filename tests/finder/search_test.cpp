@@ -130,8 +130,11 @@ TEST(DataFile, MissingOrUnopenableEndsTheProgram) {
     bool makeDirectory;
     const char* message;
   };
+  // A missing file is refused naming the folder it was looked for in, and what to do.
   const Case cases[] = {
-      {"missing", false, "vexwin: cannot open lum.dat: No such file or directory\n"},
+      {"missing", false,
+       "vexwin: cannot open lum.dat: No such file or directory in FOLDER (start the program in "
+       "the folder that holds lum.dat)\n"},
       {"a directory", true, "vexwin: cannot open lum.dat: Is a directory\n"},
   };
   for (const Case& c : cases) {
@@ -144,7 +147,11 @@ TEST(DataFile, MissingOrUnopenableEndsTheProgram) {
     if (c.makeDirectory) std::filesystem::create_directory(scenario.workingDirectory / "lum.dat");
     const ScenarioResult result = test::RunScenario(scenario);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, c.message);
+    std::string message = c.message;
+    if (const std::size_t at = message.find("FOLDER"); at != std::string::npos) {
+      message.replace(at, 6, scenario.workingDirectory.string());
+    }
+    EXPECT_EQ(result.standardError, message);
     EXPECT_EQ(result.Last().Event(), "failure");
     EXPECT_EQ(result.Events("pause").size(), 1u);  // never reached the end of the search
   }

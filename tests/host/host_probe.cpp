@@ -49,6 +49,17 @@ int main(int argc, char** argv) {
       Pause(1);
       PrinterLine("second job");
       EndProgram();
+    } else if (action == "print-lines" && argc == 4) {
+      // "print-lines RUN COUNT": one job of COUNT lines, each saying which run and
+      // which line it is, of 20 to 79 characters.
+      const std::string run = argv[2];
+      const int count = std::atoi(argv[3]);
+      for (int line = 0; line < count; ++line) {
+        std::string text = "R" + run + " L" + std::to_string(line) + " ";
+        text.resize(static_cast<std::size_t>(20 + line % 60), 'x');
+        PrinterLine(text);
+      }
+      EndProgram();
     } else if (action == "record") {
       // Three screens that each stay for a pause (of two seconds: more than the
       // second a recording shows a wait's screen at least); a state never waited

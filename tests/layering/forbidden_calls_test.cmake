@@ -1,13 +1,13 @@
 # Compiles small files with machine/forbidden_calls.h force-included, as the
 # machine, the kit and the programs are compiled, and fails unless each forbidden
-# call is a compile error, each allowance lets its call through, and plain code
-# still compiles.
+# call is a compile error (there is no allowance that lets one through) and plain
+# code still compiles.
 # usage: cmake -DCOMPILER=<c++> -DHEADER=<forbidden_calls.h> -DWORK=<dir> -P forbidden_calls_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 # name|definitions|includes (blank-separated)|statement|whether it must compile
 set(cases
-  "plain code||<string> <memory> <vector> <algorithm> <random> <cmath>|std::string s = std::to_string(1)|yes"
+  "plain code||<string> <memory> <vector> <algorithm> <random> <cmath> <atomic>|std::string s = std::to_string(1)|yes"
   "printf||<cstdio>|std::printf(\"x\")|no"
   "fopen||<cstdio>|std::fopen(\"x\", \"r\")|no"
   "std::cout||<iostream>|std::cout << 1|no"
@@ -17,12 +17,12 @@ set(cases
   "system||<cstdlib>|std::system(\"true\")|no"
   "time||<ctime>|std::time(nullptr)|no"
   "system_clock||<chrono>|std::chrono::system_clock::now()|no"
-  "the clock, allowed|VEXA_MAY_READ_THE_CLOCK|<chrono>|std::chrono::system_clock::now()|yes"
   "signal||<csignal>|std::signal(SIGPIPE, SIG_IGN)|no"
-  "signal, allowed|VEXA_MAY_RUN_PROGRAMS|<csignal>|std::signal(SIGPIPE, SIG_IGN)|yes"
   "signal mask||<signal.h> <pthread.h>|pthread_sigmask(SIG_BLOCK, nullptr, nullptr)|no"
-  "signal mask, allowed|VEXA_MAY_START_THREADS|<signal.h> <pthread.h>|pthread_sigmask(SIG_BLOCK, nullptr, nullptr)|yes"
-  "fork, with threads allowed|VEXA_MAY_START_THREADS|<unistd.h>|fork()|no")
+  "a thread||<pthread.h>|pthread_create(nullptr, nullptr, nullptr, nullptr)|no"
+  "std::thread||<thread>|std::thread t|no"
+  "fork||<unistd.h>|fork()|no"
+  "posix_spawnp||<spawn.h>|posix_spawnp(nullptr, \"lp\", nullptr, nullptr, nullptr, nullptr)|no")
 
 file(MAKE_DIRECTORY "${WORK}")
 # All the compilers run at once, as one pipeline (each ignores its input).
@@ -71,4 +71,4 @@ endforeach()
 if(failures)
   message(FATAL_ERROR "machine/forbidden_calls.h does not hold:\n${failures}\ncompiler messages:\n${errors}")
 endif()
-message(STATUS "forbidden calls refused, allowances and plain code compile (${index} cases)")
+message(STATUS "forbidden calls refused, plain code compiles (${index} cases)")

@@ -47,42 +47,15 @@ bool IsOsHeader(std::string_view header) {
          std::find(kOsHeaders.begin(), kOsHeaders.end(), header) != kOsHeaders.end();
 }
 
-// Where the machine must reach the OS, and the OS headers it may include there.
-struct OsAllowance {
-  std::string_view file;
-  std::vector<std::string_view> headers;
-};
-
-const std::vector<OsAllowance>& OsAllowances() {
-  static const std::vector<OsAllowance> allowances = {
-      // The input file: open and read it, list the directory for its name's case,
-      // wait in slices for a file that may block, and read a big file ahead on
-      // threads that take no signals.
-      {"machine/input_file.cpp",
-       {"dirent.h", "fcntl.h", "poll.h", "pthread.h", "signal.h", "sys/stat.h", "unistd.h"}},
-      // The printer: the file it appends to (a FIFO waited for in slices), the program
-      // a job is piped into.
-      {"machine/printer_targets.cpp",
-       {"fcntl.h", "poll.h", "spawn.h", "sys/stat.h", "sys/wait.h", "unistd.h", "csignal"}},
-      // The printer's programs: waited for in slices, ended with their process group.
-      {"machine/child_process.h", {"sys/types.h"}},
-      {"machine/child_process.cpp",
-       {"poll.h", "signal.h", "sys/syscall.h", "sys/wait.h", "unistd.h"}},
-      // SeedRandom: the time of day.
-      {"machine/random.cpp", {"chrono"}},
-      // The forbidden-call header declares what it forbids before it forbids it.
-      {"machine/forbidden_calls.h", {"stdio.h", "time.h", "cstdio", "ctime"}},
-  };
-  return allowances;
-}
-
+// Below the hosts, the only file that includes OS headers is the forbidden-call
+// header, which declares what it forbids before it forbids it: it is the check,
+// not a part of the machine. Everything else reaches the OS through the platform
+// (machine/platform_link.h).
 bool IsAllowedOsHeader(std::string_view file, std::string_view header) {
-  for (const OsAllowance& allowance : OsAllowances()) {
-    if (allowance.file != file) continue;
-    return std::find(allowance.headers.begin(), allowance.headers.end(), header) !=
-           allowance.headers.end();
-  }
-  return false;
+  static constexpr std::array<std::string_view, 4> kDeclaredFirst = {"stdio.h", "time.h", "cstdio",
+                                                                     "ctime"};
+  return file == "machine/forbidden_calls.h" &&
+         std::find(kDeclaredFirst.begin(), kDeclaredFirst.end(), header) != kDeclaredFirst.end();
 }
 
 std::optional<std::string> ProjectHeaderViolation(std::string_view file, std::string_view header) {
@@ -131,9 +104,8 @@ std::optional<std::string> Violation(const Include& include) {
   if (include.angled) {
     if (IsBelowTheHosts(TopFolder(file)) && IsOsHeader(header) &&
         !IsAllowedOsHeader(file, header)) {
-      return "<" + std::string(header) +
-             "> reaches the OS: only the input file, the printer "
-             "and SeedRandom may, each through the headers listed for it";
+      return "<" + std::string(header) + "> reaches the OS: below host/ nothing does; the " +
+             "platform brings files, printers and the time of day (machine/platform_link.h)";
     }
     return std::nullopt;
   }

@@ -69,13 +69,17 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"tests/finder/commands_test.cpp", "finder/steps.h", false, true},
       {"tools/asset_pictures.cpp", "host/png_writer.h", false, true},
       {"bench/display_bench.cpp", "machine/machine.h", false, true},
-      // OS headers below the hosts only where the machine must reach the OS.
-      {"machine/input_file.cpp", "dirent.h", true, true},
-      {"machine/printer_targets.cpp", "spawn.h", true, true},
+      // No OS header below the hosts: the platform reaches the OS for the machine.
+      {"machine/input_file.cpp", "dirent.h", true, false},
+      {"machine/input_file.cpp", "unistd.h", true, false},
+      {"machine/line_rules.cpp", "pthread.h", true, false},
       {"machine/printer.cpp", "spawn.h", true, false},
-      {"machine/random.cpp", "chrono", true, true},
-      {"machine/random.cpp", "unistd.h", true, false},
+      {"machine/printer.cpp", "sys/wait.h", true, false},
+      {"machine/random.cpp", "chrono", true, false},
       {"machine/pause.cpp", "unistd.h", true, false},
+      {"machine/forbidden_calls.h", "cstdio", true, true},
+      {"machine/forbidden_calls.h", "unistd.h", true, false},
+      {"assets/vexwin_asset_tables.cpp", "fcntl.h", true, false},
       {"machine/pause.cpp", "thread", true, false},
       {"kit/window.cpp", "cstdio", true, false},
       {"finder/search.cpp", "fstream", true, false},
@@ -84,6 +88,8 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"machine/input_file.cpp", "emmintrin.h", true, true},
       {"host/settings.cpp", "cstdlib", true, true},
       {"host/window/window_host.cpp", "thread", true, true},
+      {"host/read_ahead.cpp", "pthread.h", true, true},
+      {"host/posix_files.cpp", "dirent.h", true, true},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " includes " + c.header);

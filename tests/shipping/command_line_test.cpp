@@ -60,7 +60,9 @@ TEST(CommandLineTest, EveryOtherCommandLineGoesToTheProgram) {
     scenario.arguments = arguments;
     scenario.keys = "BOSTON{Enter}";  // typed ahead, through the title if it runs
     const ScenarioResult result = RunScenario(scenario);
-    EXPECT_EQ(result.standardError, "vexwin: cannot open lum.dat: No such file or directory\n");
+    EXPECT_EQ(result.standardError, "vexwin: cannot open lum.dat: No such file or directory in " +
+                                        (result.folder / "work").string() +
+                                        " (start the program in the folder that holds lum.dat)\n");
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_FALSE(result.snapshots.empty());
   }

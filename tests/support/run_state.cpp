@@ -2,12 +2,13 @@
 
 #include "demo/demo_state.h"
 #include "finder/finder_state.h"
+#include "host/posix_files.h"
 #include "kit/asset_table.h"
 #include "kit/glyph_table.h"
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
-#include "machine/input_file.h"
 #include "machine/machine.h"
+#include "machine/platform_link.h"
 #include "machine/printer.h"
 #include "machine/services.h"
 #include "machine/stop.h"
@@ -20,8 +21,10 @@ void ResetRunState() {
   SetSpeed(Speed::kMax);
   ResetStopRequests();
   CloseFile();
+  InstallFileSystem(nullptr);
   UseInputFileRead(nullptr);
   UseInputFileReadAt(nullptr);
+  UseTimeOfDay(nullptr);
   SetCharacterImages(CharacterImages{});
   UsePrinterTarget(nullptr);
   UseAssetTables({});

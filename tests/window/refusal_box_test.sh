@@ -47,7 +47,7 @@ done
 import -window "$box" "$work/box.png" 2>/dev/null && echo "message box: $(identify -format '%wx%h' "$work/box.png")"
 sleep 0.5
 kill -0 "$pid" 2>/dev/null || fail "the program ended before the box was dismissed"
-grep -qx 'vexwin: cannot open lum.dat: No such file or directory' "$work/err" ||
+grep -qxF "vexwin: cannot open lum.dat: No such file or directory in $work/empty (start the program in the folder that holds lum.dat)" "$work/err" ||
   fail "standard error does not say why"
 timeout 10 xdotool windowfocus --sync "$box" || fail "the box took no focus"
 xdotool key --window "$box" Return

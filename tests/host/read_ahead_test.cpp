@@ -1,6 +1,6 @@
-// A big regular file is read ahead (input_file.cpp): threads of the reader's own
-// read its blocks into a ring of slots, and search them for the text FindLine
-// looks for, while the reader works on the block before. These tests hold that
+// A big regular file is read ahead (host/read_ahead.h): threads of the
+// read-ahead's own read its blocks into a ring of slots, and search them for the
+// text FindLine looks for, while the reader works on the block before. These tests hold that
 // path against the one that reads the file a block after the other, on files that
 // wrap the ring several times, with lines, NUL runs, Ctrl-Zs and occurrences
 // across the slots; and check that a failed read and a stop end it as they end
@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "machine/input_file.h"
+#include "host/posix_files.h"
 #include "machine/services.h"
-#include "tests/files/files_fixture.h"
+#include "machine/stop.h"
+#include "tests/host/files_fixture.h"
 #include "tests/support/line_model.h"
 #include "tests/support/run_state.h"
 

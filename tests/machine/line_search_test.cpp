@@ -1,19 +1,19 @@
 // FindLine and ReadLinePiece against a plain model of the line rules and of the
-// first occurrence: every file read whole, in pieces of every size and with
-// interrupted reads; lines that cross blocks, lines longer than the buffer (read
-// again from the file, or kept from a pipe), NULs, Ctrl-Z, line feeds and empty
-// lines in any mix, and texts of every kind.
-#include <fcntl.h>
-#include <unistd.h>
-
+// first occurrence (tests/support/line_model.h), over files in memory: every file
+// read whole and in pieces of every size, as a regular file and as a pipe; lines
+// that cross blocks, lines longer than the buffer (read again from the file, or
+// kept from a pipe), NULs, Ctrl-Z, line feeds and empty lines in any mix, and
+// texts of every kind.
+#include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "machine/services.h"
-#include "tests/files/files_fixture.h"
+#include "tests/support/endings.h"
 #include "tests/support/line_model.h"
+#include "tests/support/machine_fixture.h"
+#include "tests/support/memory_files.h"
 
 namespace vexa::test {
 namespace {
@@ -43,31 +43,53 @@ std::vector<Found> FoundLines(std::string_view text, int skipEvery = 0) {
   return found;
 }
 
-class LineSearchTest : public FilesTest {
+// The reads of a file cut its bytes into pieces of at most this size (0: as the
+// reader asks).
+constexpr std::size_t kPieceSizes[] = {0, 1, 2, 3, 4093};
+
+class LineSearchTest : public MachineTest {
  protected:
-  // FindLine over `bytes` for `text` gives what the model gives, read every way.
+  void SetUp() override {
+    MachineTest::SetUp();
+    folder_ = InstallMemoryFiles();
+  }
+
+  void Put(const std::string& bytes, std::size_t pieceSize, FileKind kind = FileKind::kRegular) {
+    folder_->files["lum.dat"] = MemoryFile{.bytes = bytes, .kind = kind, .pieceSize = pieceSize};
+  }
+
+  // FindLine over `bytes` for `text` gives what the model gives, read every way
+  // (or only as the reader asks), as a regular file and as a pipe.
   void ExpectFoundAsTheModel(const std::string& bytes, const std::string& text,
                              bool everyWay = true) {
-    WriteFile("lum.dat", bytes);
     const std::vector<Found> expected = ModelFound(bytes, text);
-    for (const ReadWay& way : kReadWays) {
-      if (!everyWay && way.pieceSize != 0) continue;
-      SCOPED_TRACE(way.what);
-      UseReadWay(way);
-      OpenInputFile("lum.dat");
-      ASSERT_EQ(FoundLines(text), expected);
-      // Lines left after their first piece are skipped to their end.
-      OpenInputFile("lum.dat");
-      const std::vector<Found> found = FoundLines(text, 2);
-      ASSERT_EQ(found.size(), expected.size());
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].position, expected[i].position);
-        if (i % 2 != 0) {
-          EXPECT_EQ(found[i].line, expected[i].line);
+    for (const std::size_t pieceSize : kPieceSizes) {
+      if (!everyWay && pieceSize != 0) continue;
+      for (const FileKind kind : {FileKind::kRegular, FileKind::kStream}) {
+        SCOPED_TRACE("reads of at most " + std::to_string(pieceSize) +
+                     (kind == FileKind::kRegular ? " bytes, a regular file" : " bytes, a pipe"));
+        Put(bytes, pieceSize, kind);
+        folder_->readsAt = 0;
+        OpenInputFile("lum.dat");
+        ASSERT_EQ(FoundLines(text), expected);
+        // Lines left after their first piece are skipped to their end.
+        OpenInputFile("lum.dat");
+        const std::vector<Found> found = FoundLines(text, 2);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          EXPECT_EQ(found[i].position, expected[i].position);
+          if (i % 2 != 0) {
+            EXPECT_EQ(found[i].line, expected[i].line);
+          }
+        }
+        if (kind == FileKind::kStream) {
+          EXPECT_EQ(folder_->readsAt, 0) << "a pipe is read once";
         }
       }
     }
   }
+
+  std::shared_ptr<MemoryFolder> folder_;
 };
 
 TEST_F(LineSearchTest, FindsWhatTheLineRulesAndTheFirstOccurrenceSay) {
@@ -149,9 +171,15 @@ TEST_F(LineSearchTest, LinesLongerThanTheBufferAreReadAgainOrStreamed) {
     const std::string bytes = LongLinesFile(withNuls);
     ExpectFoundAsTheModel(bytes, "QUERY", /*everyWay=*/false);
     ExpectFoundAsTheModel(bytes, "Q", /*everyWay=*/false);
-    UseReadWay({"4093 bytes at a time", 4093, 0});
-    OpenInputFile("lum.dat");
-    EXPECT_EQ(FoundLines("QUERY"), ModelFound(bytes, "QUERY"));
+    for (const FileKind kind : {FileKind::kRegular, FileKind::kStream}) {
+      folder_->readsAt = 0;
+      Put(bytes, 4093, kind);
+      OpenInputFile("lum.dat");
+      EXPECT_EQ(FoundLines("QUERY"), ModelFound(bytes, "QUERY"));
+      if (kind == FileKind::kRegular) {
+        EXPECT_GT(folder_->readsAt, 0) << "a line was read again";
+      }
+    }
   }
 }
 
@@ -168,34 +196,15 @@ TEST_F(LineSearchTest, FindsATextThatRunsAcrossTwoReadsOfALongLine) {
     line.replace(boundary - j - start, text.size(), text);
     bytes += line + "\r\n";
   }
-  WriteFile("lum.dat", bytes);
-  UseReadWay({"4093 bytes at a time", kRead, 0});
+  Put(bytes, kRead);
   OpenInputFile("lum.dat");
   const std::vector<Found> expected = ModelFound(bytes, text);
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(FoundLines(text), expected);
 }
 
-TEST_F(LineSearchTest, AFileThatCannotBeReadTwiceKeepsALongLine) {
-  const std::string bytes = LongLinesFile(true);
-  ASSERT_EQ(mkfifo("lum.dat", 0600), 0);
-  std::thread writer([&] {
-    const int descriptor = open("lum.dat", O_WRONLY);
-    for (std::size_t at = 0; at < bytes.size();) {
-      const ssize_t written = write(descriptor, bytes.data() + at, bytes.size() - at);
-      if (written <= 0) break;
-      at += static_cast<std::size_t>(written);
-    }
-    close(descriptor);
-  });
-  OpenInputFile("lum.dat");
-  const std::vector<Found> found = FoundLines("QUERY");
-  writer.join();
-  EXPECT_EQ(found, ModelFound(bytes, "QUERY"));
-}
-
 TEST_F(LineSearchTest, ReadFileLineAndFindLineTakeTurns) {
-  WriteFile("lum.dat", "A1\r\nB2 X\r\nC3\r\nD4 X\r\nE5\r\n");
+  Put("A1\r\nB2 X\r\nC3\r\nD4 X\r\nE5\r\n", 0);
   OpenInputFile("lum.dat");
   EXPECT_EQ(ReadFileLine(), "A1");
   std::size_t position = 0;
@@ -214,9 +223,10 @@ TEST_F(LineSearchTest, ReadFileLineAndFindLineTakeTurns) {
 TEST_F(LineSearchTest, RefusesWithoutAFileAndAFailedRead) {
   std::size_t position = 0;
   EXPECT_EQ(RefusalOf([&] { FindLine("X", position); }), "cannot search: no input file is open");
-  OpenInputFile("/proc/self/mem");
-  EXPECT_EQ(RefusalOf([&] { FindLine("X", position); }),
-            "cannot read /proc/self/mem: Input/output error");
+  folder_->files["lum.dat"] =
+      MemoryFile{.bytes = std::string(300000, 'a') + "X", .failFrom = 299999};
+  OpenInputFile("lum.dat");
+  EXPECT_EQ(RefusalOf([&] { FindLine("X", position); }), "cannot read lum.dat: Input/output error");
 }
 
 }  // namespace

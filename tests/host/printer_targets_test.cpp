@@ -1,4 +1,6 @@
-#include "machine/printer.h"
+// The printer targets that VEXA_PRINTER names, and the printer port's lines and
+// jobs as they reach them.
+#include "host/printer_targets.h"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -9,19 +11,28 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "machine/printer_targets.h"
+#include "machine/printer.h"
 #include "machine/services.h"
-#include "tests/files/files_fixture.h"
+#include "machine/stop.h"
+#include "tests/host/files_fixture.h"
 
 namespace vexa::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Sets up the printer as the value `setting` of VEXA_PRINTER does (nullptr: unset).
+void ConfigurePrinter(const char* setting) {
+  UsePrinterTarget(MakePrinterTarget(
+      setting != nullptr ? std::optional<std::string>(setting) : std::nullopt, "vexwin"));
+}
 
 // The printer setting that pipes each job into `command`.
 std::string PipeTo(const std::string& command) {
@@ -84,7 +95,7 @@ bool GroupGone(pid_t group) {
   return !GroupRunning(group);
 }
 
-class PrinterTest : public FilesTest {
+class PrinterTargetTest : public FilesTest {
  protected:
   void SetUp() override {
     FilesTest::SetUp();
@@ -120,43 +131,7 @@ class PrinterTest : public FilesTest {
   fs::path tools_;
 };
 
-TEST_F(PrinterTest, ContinuesLongTextOnLinesOf80) {
-  const std::string a80(80, 'a');
-  const std::string b80(80, 'b');
-  struct Case {
-    std::string text;
-    std::string printed;
-  };
-  const std::vector<Case> cases = {
-      {"", "\r\n"},
-      {"X", "X\r\n"},
-      {a80, a80 + "\r\n"},
-      {a80 + "c", a80 + "\r\nc\r\n"},
-      {a80 + b80, a80 + "\r\n" + b80 + "\r\n"},
-      {a80 + b80 + "\xb3", a80 + "\r\n" + b80 + "\r\n\xb3\r\n"},
-  };
-  for (const Case& printCase : cases) {
-    SCOPED_TRACE("text of " + std::to_string(printCase.text.size()) + " characters");
-    fs::remove("printed");
-    ConfigurePrinter("printed");
-    PrinterLine(printCase.text);
-    EndPrintJob();
-    EXPECT_EQ(ReadWholeFile("printed"), printCase.printed);
-    // Sent in pieces of any size, the line prints the same.
-    for (const std::size_t pieceSize : {1, 3, 79, 80, 81, 200}) {
-      fs::remove("printed");
-      ConfigurePrinter("printed");
-      for (std::size_t at = 0; at < printCase.text.size(); at += pieceSize) {
-        PrinterLinePiece(std::string_view(printCase.text).substr(at, pieceSize));
-      }
-      EndPrinterLine();
-      EndPrintJob();
-      EXPECT_EQ(ReadWholeFile("printed"), printCase.printed) << "pieces of " << pieceSize;
-    }
-  }
-}
-
-TEST_F(PrinterTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
+TEST_F(PrinterTargetTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
   WriteFile("printed", "EARLIER\r\n");
   ConfigurePrinter((folder_ / "printed").c_str());
   PrinterLine("FIRST");
@@ -180,7 +155,7 @@ TEST_F(PrinterTest, AFileTargetGetsTheLinesAppendedAsTheJobGoes) {
   EXPECT_EQ(ReadWholeFile("printed"), "EARLIER\r\nFIRST\r\n" + job + "NEXT JOB\r\n");
 }
 
-TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {
+TEST_F(PrinterTargetTest, AFileTargetIsCreatedReadableByAll) {
   const mode_t previousMask = umask(0);
   ConfigurePrinter("created");
   PrinterLine("X");
@@ -191,7 +166,7 @@ TEST_F(PrinterTest, AFileTargetIsCreatedReadableByAll) {
   EXPECT_EQ(status.st_mode & 0777, 0644u);
 }
 
-TEST_F(PrinterTest, EachJobIsPipedIntoANewProcess) {
+TEST_F(PrinterTargetTest, EachJobIsPipedIntoANewProcess) {
   const std::string setting = PipeTo(InstallScript("record") + " --copies 1");
   ConfigurePrinter(setting.c_str());
   EndPrintJob();  // no job running: starts nothing
@@ -208,7 +183,7 @@ TEST_F(PrinterTest, EachJobIsPipedIntoANewProcess) {
   EXPECT_EQ(Recorded("args."), (std::vector<std::string>{"--copies\n1\n", "--copies\n1\n"}));
 }
 
-TEST_F(PrinterTest, UnsetPrintsThroughTheSpoolerSilently) {
+TEST_F(PrinterTargetTest, UnsetPrintsThroughTheSpoolerSilently) {
   InstallScript("lp");
   const std::string previousPath = getenv("PATH");
   setenv("PATH", (tools_.string() + ":" + previousPath).c_str(), 1);
@@ -220,23 +195,45 @@ TEST_F(PrinterTest, UnsetPrintsThroughTheSpoolerSilently) {
   EXPECT_EQ(Recorded("args."), std::vector<std::string>{"-s\n"});
 }
 
-TEST_F(PrinterTest, TheSettingNeverReachesAShell) {
-  // The program is found under its name as written, and so are its arguments.
-  const std::string program = InstallScript("record;$(touch${IFS}made6)&>made7");
-  const std::string words = " $(touch made1) ;touch made2 `touch made3` >made4 &&|";
-  ConfigurePrinter(PipeTo(program + words).c_str());
-  PrinterLine("$(touch made5)");
+// A print command is written as a user writes one for the shell: redirections,
+// pipelines, quoted arguments with blanks in them. What is printed (the query,
+// the lines found) reaches it only on its standard input, never as shell words.
+TEST_F(PrinterTargetTest, TheCommandIsRunByTheShellWithTheJobOnItsInput) {
+  const std::string record = InstallScript("record");
+  struct Case {
+    std::string command;
+    std::string file;  // where the job goes
+  };
+  const std::vector<Case> cases = {
+      {"cat > job.redirected", "job.redirected"},
+      {"sh -c 'cat > job.quoted'", "job.quoted"},
+      {"  tr a-z A-Z | cat >>job.piped  ", "job.piped"},
+  };
+  const std::string job = "$(touch made1) `touch made2`; touch made3 && echo \"$HOME\" > made4";
+  for (const Case& commandCase : cases) {
+    SCOPED_TRACE(commandCase.command);
+    ConfigurePrinter(PipeTo(commandCase.command).c_str());
+    PrinterLine(job);
+    EndPrintJob();
+    std::string want = job + "\r\n";
+    if (commandCase.file == "job.piped") {
+      std::transform(want.begin(), want.end(), want.begin(),
+                     [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    }
+    EXPECT_EQ(ReadWholeFile(commandCase.file), want);
+  }
+  ConfigurePrinter(PipeTo("'" + record + "' --title 'two words' \"and three more\" plain").c_str());
+  PrinterLine(job);
   EndPrintJob();
-  EXPECT_EQ(
-      Recorded("args."),
-      std::vector<std::string>{"$(touch\nmade1)\n;touch\nmade2\n`touch\nmade3`\n>made4\n&&|\n"});
-  EXPECT_EQ(Recorded("job."), std::vector<std::string>{"$(touch made5)\r\n"});
-  for (const char* made : {"made1", "made2", "made3", "made4", "made5", "made6", "made7"}) {
-    EXPECT_FALSE(fs::exists(made) || fs::exists(tools_ / made)) << made;
+  EXPECT_EQ(Recorded("args."),
+            std::vector<std::string>{"--title\ntwo words\nand three more\nplain\n"});
+  EXPECT_EQ(Recorded("job."), std::vector<std::string>{job + "\r\n"});
+  for (const char* made : {"made1", "made2", "made3", "made4", "MADE1", "MADE2", "MADE3"}) {
+    EXPECT_FALSE(fs::exists(made)) << made;
   }
 }
 
-TEST_F(PrinterTest, RefusesAPrinterThatFails) {
+TEST_F(PrinterTargetTest, RefusesAPrinterThatFails) {
   const std::string many(100000, 'L');  // more than a pipe holds
   struct Case {
     std::string setting;
@@ -244,14 +241,21 @@ TEST_F(PrinterTest, RefusesAPrinterThatFails) {
     std::string refusal;
   };
   const std::string killed = InstallScript("killed", "#!/bin/sh\nkill -KILL $$\n");
+  WriteFile("tools/not-a-program", "plain text");
+  const std::string notAProgram = (tools_ / "not-a-program").string();
   const std::vector<Case> cases = {
       {PipeTo(killed), "X", "cannot print: " + killed + " was ended by signal 9 (Killed)"},
+      {"|kill -TERM $$", "X", "cannot print: kill -TERM $$ was ended by signal 15 (Terminated)"},
       {"|false", "X", "cannot print: false exited with status 1"},
       {"|false", many, "cannot print: false exited with status 1"},
+      {"|cat >/dev/null; exit 3", "X", "cannot print: cat >/dev/null; exit 3 exited with status 3"},
       {"|true", many, "cannot print: cannot write to true: Broken pipe"},
-      {"|no-such-print-program", "X",
-       "cannot print: cannot start no-such-print-program: No such file or directory"},
-      {"|", "X", "cannot print: no program is named after the |"},
+      {"|no-such-print-program 2>/dev/null", "X",
+       "cannot print: no-such-print-program 2>/dev/null: command not found"},
+      {PipeTo(notAProgram + " 2>/dev/null"), "X",
+       "cannot print: " + notAProgram + " 2>/dev/null: command cannot be run"},
+      {"|", "X", "cannot print: no command is given after the |"},
+      {"|  \t ", "X", "cannot print: no command is given after the |"},
       {"/dev/full", "X", "cannot print: cannot write to /dev/full: No space left on device"},
       {"no/such/folder/printed", "X",
        "cannot print: cannot open no/such/folder/printed: No such file or directory"},
@@ -268,15 +272,58 @@ TEST_F(PrinterTest, RefusesAPrinterThatFails) {
   }
 }
 
-TEST_F(PrinterTest, RefusesToPrintBeforeATargetIsSetUp) {
-  UsePrinterTarget(nullptr);
-  EXPECT_EQ(RefusalOf([] { PrinterLine("X"); }), "cannot print: no printer is set up");
-  EXPECT_EQ(RefusalOf(EndPrintJob), "(no refusal)") << "no job was started";
+// Runs printing to one file at once append whole lines, each write ending at a
+// line end, so no line of one run lands inside a line of another.
+TEST_F(PrinterTargetTest, RunsPrintingToOneFileAtOnceKeepTheirLinesWhole) {
+  constexpr int kRuns = 16;
+  constexpr int kLines = 20000;  // about 1 MB a run: many writes each
+  const std::string command =
+      "for run in $(seq 1 " + std::to_string(kRuns) +
+      "); do (VEXA_VIDEO=headless VEXA_PRINTER=shared.txt '" HOST_PROBE_PATH "' print-lines $run " +
+      std::to_string(kLines) + " >/dev/null 2>&1; echo $? >status.$run) & done; wait";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  for (int run = 1; run <= kRuns; ++run) {
+    EXPECT_EQ(ReadWholeFile("status." + std::to_string(run)), "0\n") << "run " << run;
+  }
+  // Each run's lines, in its order, whole: "R<run> L<line> " filled with x to
+  // 20 + line % 60 characters.
+  const std::string printed = ReadWholeFile("shared.txt");
+  std::vector<int> next(kRuns + 1, 0);
+  int broken = 0;
+  std::size_t at = 0;
+  while (at < printed.size()) {
+    const std::size_t end = printed.find("\r\n", at);
+    if (end == std::string::npos) {
+      ++broken;
+      break;
+    }
+    const std::string line = printed.substr(at, end - at);
+    at = end + 2;
+    int run = 0;
+    int number = 0;
+    int consumed = 0;
+    const bool parsed = std::sscanf(line.c_str(), "R%d L%d %n", &run, &number, &consumed) == 2 &&
+                        run >= 1 && run <= kRuns;
+    std::string want;
+    if (parsed) {
+      want = "R" + std::to_string(run) + " L" + std::to_string(number) + " ";
+      want.resize(static_cast<std::size_t>(20 + number % 60), 'x');
+    }
+    if (!parsed || line != want || number != next[static_cast<std::size_t>(run)]) {
+      if (++broken <= 3) ADD_FAILURE() << "not a whole line: \"" << line.substr(0, 120) << "\"";
+      continue;
+    }
+    ++next[static_cast<std::size_t>(run)];
+  }
+  EXPECT_EQ(broken, 0);
+  for (int run = 1; run <= kRuns; ++run) {
+    EXPECT_EQ(next[static_cast<std::size_t>(run)], kLines) << "the lines of run " << run;
+  }
 }
 
 // A job cut short (the run stopped, a refusal elsewhere) is never handed on: its
 // program is ended, with everything it started, before its input ends.
-TEST_F(PrinterTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
+TEST_F(PrinterTargetTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
   ConfigurePrinter(PipeTo(InstallScript("spooler", kSpoolerScript)).c_str());
   PrinterLine("FIRST HALF");
   // The spooler has taken every byte sent so far, and waits for more.
@@ -294,7 +341,7 @@ TEST_F(PrinterTest, AJobLetGoOfNeverReachesTheSpoolerAsComplete) {
 // Writing to a program that never reads, and waiting for one that never ends:
 // a stop ends both, and the program is gone (killed after a short grace, since
 // this one ignores SIGTERM).
-TEST_F(PrinterTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
+TEST_F(PrinterTargetTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
   const std::string stuck = PipeTo(InstallScript("stuck", kStuckScript));
   const std::string many(300000, 'L');  // more than a pipe holds
   for (const bool writing : {true, false}) {
@@ -316,7 +363,7 @@ TEST_F(PrinterTest, AStopEndsWritingToOrWaitingForAStuckProgram) {
   }
 }
 
-TEST_F(PrinterTest, AFifoWithoutAReaderIsWaitedForUntilAStop) {
+TEST_F(PrinterTargetTest, AFifoWithoutAReaderIsWaitedForUntilAStop) {
   ASSERT_EQ(mkfifo("printer.fifo", 0600), 0);
   ConfigurePrinter("printer.fifo");
   const StopLater stop(SIGHUP, std::chrono::milliseconds(50));

@@ -1,19 +1,15 @@
-// A fresh run state (tests/support/run_state.h) and a fresh working directory for
-// each test, and a way to see what a service refused.
+// The tests of the platform's files and printers: a fresh run state
+// (tests/support/run_state.h) with the POSIX file system installed, and a fresh
+// working directory, for each test.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
-#include "machine/stop.h"
+#include "tests/support/endings.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
@@ -46,21 +42,5 @@ inline constexpr ReadWay kReadWays[] = {
 };
 // Until the test ends (the run-state reset puts read(2) back).
 void UseReadWay(const ReadWay& way);
-
-// The message of the Refusal that `action` ends in, or "(no refusal)".
-std::string RefusalOf(const std::function<void()>& action);
-
-// The signal of the stop that `action` ends in, or 0.
-int StopOf(const std::function<void()>& action);
-
-// Requests a stop by `signal` from another thread after `after`, as a signal
-// handler would, unless destroyed first.
-class StopLater {
- public:
-  StopLater(int signal, std::chrono::milliseconds after);
-
- private:
-  std::jthread thread_;
-};
 
 }  // namespace vexa::test

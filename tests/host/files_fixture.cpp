@@ -1,4 +1,4 @@
-#include "tests/files/files_fixture.h"
+#include "tests/host/files_fixture.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,16 +7,16 @@
 #include <fstream>
 #include <vector>
 
-#include "machine/failure.h"
-#include "machine/input_file.h"
-#include "machine/services.h"
-#include "machine/stop.h"
+#include "host/posix_files.h"
+#include "host/read_ahead.h"
+#include "machine/platform_link.h"
 #include "tests/support/run_state.h"
 
 namespace vexa::test {
 
 void FilesTest::SetUp() {
   ResetRunState();
+  InstallFileSystem(MakePosixFileSystem(StartReadAhead));
   std::string pattern = (std::filesystem::temp_directory_path() / "vexa-files-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
@@ -40,25 +40,6 @@ void FilesTest::WriteFile(const std::string& name, std::string_view bytes) const
   ASSERT_TRUE(out.good()) << name;
 }
 
-int StopOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Stopped& stopped) {
-    return stopped.signalNumber;
-  }
-  return 0;
-}
-
-StopLater::StopLater(int signal, std::chrono::milliseconds after)
-    : thread_([signal, after](std::stop_token stop) {
-        std::mutex mutex;
-        std::condition_variable_any never;
-        std::unique_lock lock(mutex);
-        if (!never.wait_for(lock, stop, after, [] { return false; }) && !stop.stop_requested()) {
-          RequestStop(signal);
-        }
-      }) {}
-
 namespace {
 
 ReadWay readWay{};
@@ -79,15 +60,6 @@ void UseReadWay(const ReadWay& way) {
   readWay = way;
   reads = 0;
   UseInputFileRead(ReadTheWaySet);
-}
-
-std::string RefusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Refusal& refusal) {
-    return refusal.what();
-  }
-  return "(no refusal)";
 }
 
 }  // namespace vexa::test

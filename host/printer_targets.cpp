@@ -1,17 +1,18 @@
 // The printer targets of the desktop: a file or device every line is appended to,
-// or a program each print job is piped into, started without a shell, so nothing
-// a user typed is ever interpreted as a command. The machine reaches the OS here.
+// or a command each print job is piped into, run as other programs run a user's
+// print command (/bin/sh -c, the job on its standard input, so nothing printed
+// ever reaches the command line); and the spooler where no printer is set
+// (spooler_printer.cpp).
 //
 // Printing never blocks beyond a stop (stop.h): a FIFO is opened without waiting
 // for its reader, writes that cannot go on at once are waited for in short slices,
 // and so is the end of a job's program; every slice is a stop check. A job cut
 // short is let go of (AbandonJob): its program is ended before it can see the end
 // of its input, so a spooler never takes a partial job for a whole one.
-#include "machine/printer_targets.h"
+#include "host/printer_targets.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +22,14 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "machine/child_process.h"
+#include "host/child_process.h"
+#include "host/spooler_printer.h"
 #include "machine/printer.h"
 #include "machine/services.h"
 #include "machine/stop.h"
@@ -36,15 +39,14 @@ extern char** environ;
 namespace vexa {
 namespace {
 
-std::vector<std::string> SplitOnBlanks(std::string_view words) {
-  std::vector<std::string> result;
-  std::size_t start = 0;
-  while ((start = words.find_first_not_of(" \t", start)) != std::string_view::npos) {
-    const std::size_t end = std::min(words.find_first_of(" \t", start), words.size());
-    result.emplace_back(words.substr(start, end - start));
-    start = end;
-  }
-  return result;
+// The shell that runs a print command.
+constexpr char kShell[] = "/bin/sh";
+
+// `text` without the blanks around it.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 [[noreturn]] void RefusePrint(const std::string& reason) {
@@ -106,45 +108,24 @@ class FileTarget final : public PrinterTarget {
   int output_ = -1;
 };
 
-// Each job piped into a new process of a program.
+// Each job piped into a new run of a command by the shell.
 class ProgramTarget final : public PrinterTarget {
  public:
-  explicit ProgramTarget(std::vector<std::string> program) : program_(std::move(program)) {}
+  explicit ProgramTarget(std::string command) : command_(std::move(command)) {}
   ~ProgramTarget() override { AbandonJob(); }
 
   void StartJob() override {
-    if (program_.empty()) RefusePrint("no program is named after the |");
+    if (command_.empty()) RefusePrint("no command is given after the |");
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
       RefusePrint(std::string("no pipe: ") + std::strerror(errno));
     }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaultSignals;
-    sigemptyset(&defaultSignals);
-    sigaddset(&defaultSignals, SIGPIPE);  // the program gets the usual SIGPIPE back
-    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    // A process group of its own, so that ending a job cut short ends everything
-    // its program started.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    std::vector<char*> arguments;
-    for (std::string& word : program_) arguments.push_back(word.data());
-    arguments.push_back(nullptr);
     pid_t process = -1;
-    const int error =
-        posix_spawnp(&process, arguments[0], &actions, &attributes, arguments.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int error = StartChild({kShell, "-c", command_}, environ, pipeEnds[0], -1, process);
     close(pipeEnds[0]);
     if (error != 0) {
       close(pipeEnds[1]);
-      RefusePrint("cannot start " + program_[0] + ": " + std::strerror(error));
+      RefusePrint(std::string("cannot start ") + kShell + ": " + std::strerror(error));
     }
     // Our end never blocks: WriteWhenReady waits for it in slices.
     fcntl(pipeEnds[1], F_SETFL, fcntl(pipeEnds[1], F_GETFL) | O_NONBLOCK);
@@ -158,7 +139,7 @@ class ProgramTarget final : public PrinterTarget {
     if (const int error = WriteWhenReady(output_, bytes); error != 0) {
       const std::string problem = Finish();
       if (!problem.empty()) RefusePrint(problem);
-      RefusePrint("cannot write to " + program_[0] + ": " + std::strerror(error));
+      RefusePrint("cannot write to " + command_ + ": " + std::strerror(error));
     }
   }
 
@@ -177,42 +158,45 @@ class ProgramTarget final : public PrinterTarget {
   }
 
  private:
-  // Closes the job's input and waits for its process; empty when it exited with
-  // status 0, else what went wrong. A stop while it waits leaves the process for
-  // AbandonJob.
+  // Closes the job's input and waits for the shell; empty when it exited with
+  // status 0, else what went wrong, read as the shell reports its command: 127
+  // not found, 126 found but not runnable, 128 + n ended by signal n. A stop while
+  // it waits leaves the process for AbandonJob.
   std::string Finish() {
     CloseDescriptor(output_);
     output_ = -1;
     const int status = WaitForChild(process_);
     process_ = -1;
-    const std::string& name = program_[0];
-    if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-      return name + " exited with status " + std::to_string(WEXITSTATUS(status));
+    int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (WIFEXITED(status)) {
+      const int code = WEXITSTATUS(status);
+      if (code == 0) return {};
+      if (code == 127) return command_ + ": command not found";
+      if (code == 126) return command_ + ": command cannot be run";
+      if (code > 128 && code < 128 + NSIG) signal = code - 128;
+      if (signal == 0) return command_ + " exited with status " + std::to_string(code);
     }
-    if (WIFSIGNALED(status)) {
-      return name + " was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
-             strsignal(WTERMSIG(status)) + ")";
-    }
-    return {};
+    return command_ + " was ended by signal " + std::to_string(signal) + " (" + strsignal(signal) +
+           ")";
   }
 
-  std::vector<std::string> program_;  // its name and arguments
-  int output_ = -1;                   // the pipe into the job's process
+  std::string command_;  // as the setting gives it, without the blanks around it
+  int output_ = -1;      // the pipe into the job's shell
   pid_t process_ = -1;
 };
 
 }  // namespace
 
-void ConfigurePrinter(const char* setting) {
+std::unique_ptr<PrinterTarget> MakePrinterTarget(const std::optional<std::string>& setting,
+                                                 const std::string& program) {
+  if (!setting) return MakeSpoolerPrinter(program);
   // A printer that stops taking lines must show as a failed write, not end the process.
   std::signal(SIGPIPE, SIG_IGN);
-  if (setting == nullptr) {
-    UsePrinterTarget(std::make_unique<ProgramTarget>(std::vector<std::string>{"lp", "-s"}));
-  } else if (setting[0] == '|') {
-    UsePrinterTarget(std::make_unique<ProgramTarget>(SplitOnBlanks(setting + 1)));
-  } else {
-    UsePrinterTarget(std::make_unique<FileTarget>(setting));
+  if (setting->starts_with('|')) {
+    return std::make_unique<ProgramTarget>(
+        std::string(Trimmed(std::string_view(*setting).substr(1))));
   }
+  return std::make_unique<FileTarget>(*setting);
 }
 
 }  // namespace vexa

@@ -8,9 +8,19 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexa {
+
+// Starts the program `arguments[0]` (looked for on PATH) with those arguments and
+// `environment`, in a process group of its own (so that ending it ends everything
+// it started), with SIGPIPE back at its default and `input` as its standard input
+// and, when not -1, `errorOutput` as its standard error. Returns 0 with the child
+// in `process`, else the error of posix_spawnp.
+int StartChild(const std::vector<std::string>& arguments, char* const* environment, int input,
+               int errorOutput, pid_t& process);
 
 // Writes all of `bytes` to `descriptor`, which must not block (O_NONBLOCK) when it
 // can fill up: the errno of a write that failed, else 0. A write that cannot go on

@@ -1,0 +1,61 @@
+// The input file's OS side through POSIX calls (machine/platform_link.h): the
+// desktop's files, and the page's through emscripten's file system. A file is
+// opened without waiting (a FIFO with no writer opens at once) and read in order
+// with read(2), a file that may keep the reader waiting (a pipe, a FIFO, a
+// terminal) waited on in 20 ms slices, each a stop check; a regular file is read
+// again, and read ahead, with pread(2). Where the platform reads ahead, a regular
+// file of kReadAheadFrom bytes or more is read ahead (read_ahead.h).
+//
+// The read calls can be replaced, for the tests and fuzzers that check how the
+// reader copes with reads of any size, interrupted reads and failed reads, in
+// order and read ahead.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "machine/platform_link.h"
+
+namespace vexa {
+
+// Starts reading a regular file ahead: the platform's read-ahead, or nullptr.
+using ReadAheadStarter = std::unique_ptr<BlocksAhead> (*)(FileSource& source);
+
+// Why a file that no name in any letter case finds cannot be opened, and what to
+// do, in the words of the platform, for the one line of the refusal.
+using MissingFileWords = std::string (*)(const std::string& name);
+
+// The desktop's words for it: the system's, the folder searched (absolute), and,
+// for a name without a folder, to start the program in the folder that holds it.
+std::string MissingOnTheDesktop(const std::string& name);
+
+// The POSIX file system, which reads big regular files ahead with `readAhead`
+// (nullptr: every file is read in order) and says why a file is missing with
+// `missing`.
+std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
+                                                MissingFileWords missing = MissingOnTheDesktop);
+
+// Called as read(2) is, for every read of the open input file: returns the number
+// of bytes placed in `buffer` (at most `size`; 0 at the end of the file), or -1
+// with errno set.
+using InputFileRead = std::ptrdiff_t (*)(int descriptor, void* buffer, std::size_t size);
+
+// Makes `read` the reader's read call; nullptr makes it read(2) again. While one
+// is set, every file is read through it one block after the other, none read
+// ahead, and a line read again is read through it too (after a seek).
+void UseInputFileRead(InputFileRead read);
+
+// Called as pread(2) is, for every read of a file that is read ahead (a big
+// regular file, read by the read-ahead's threads while the reader searches): from
+// those threads, several at once, and from the reader's for a line read again.
+using InputFileReadAt = std::ptrdiff_t (*)(int descriptor, void* buffer, std::size_t size,
+                                           std::int64_t offset);
+
+// Makes `readAt` the read-ahead's read call, and has every regular file read ahead
+// however small it is (where the platform reads ahead); nullptr makes it pread(2)
+// again, for big files only.
+void UseInputFileReadAt(InputFileReadAt readAt);
+
+}  // namespace vexa
