@@ -15,7 +15,7 @@
 #include "host/headless/headless_host.h"
 #include "host/png_writer.h"
 #include "machine/failure.h"
-#include "tests/host/test_hosts.h"
+#include "tests/support/test_hosts.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
