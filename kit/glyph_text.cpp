@@ -37,13 +37,12 @@ bool IsLettered(unsigned char c) {
   }
 }
 
+// The glyph table's revision the machine letters with.
+constinit std::uint64_t handedOver = ~std::uint64_t{0};
+
 // The machine letters with the glyph table as the engine reads it: a-z as their
-// capitals, characters outside the set as nothing. Handed over again whenever the
-// table has changed since.
-void HandGlyphsToTheMachine() {
-  static std::uint64_t handedOver = ~std::uint64_t{0};
-  const std::uint64_t revision = GlyphTableRevision();
-  if (revision == handedOver) return;
+// capitals, characters outside the set as nothing.
+[[gnu::noinline]] void HandGlyphsOver(std::uint64_t revision) {
   CharacterImages images{};
   for (int code = 0; code < 256; ++code) {
     const unsigned char c = UpperCase(static_cast<unsigned char>(code));
@@ -51,6 +50,12 @@ void HandGlyphsToTheMachine() {
   }
   SetCharacterImages(images);
   handedOver = revision;
+}
+
+// Handed over again whenever the table has changed since: a compare for every line.
+void HandGlyphsToTheMachine() {
+  const std::uint64_t revision = GlyphTableRevision();
+  if (revision != handedOver) HandGlyphsOver(revision);
 }
 
 }  // namespace

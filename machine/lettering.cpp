@@ -61,30 +61,58 @@ struct Typeface {
 // Whose pixels the columns a cell shares with the cell before it show.
 enum Head : std::uint8_t { kUntouched = 0, kOwn = 1, kLeft = 2 };
 
+// The most calls a held row keeps unapplied (HeldRow::pending); one more applies them.
+constexpr std::size_t kMostPending = 16;
+
+// Where a call puts its cells, as it gives the place.
+struct Place {
+  float top = 0;
+  float left = 0;
+  float pitch = 0;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
 // Lettering held back on one row of cells: cell i (from 1) at (left + pitch i, top).
 struct HeldRow {
   bool holding = false;
+  Place place;  // the row's place as the calls give it
   int top = 0;
   int left = 0;
   int pitch = 0;
-  std::size_t firstCell = 0;  // the cells touched since the row was last drawn
+  std::size_t imageCells = 0;  // the cells whose image lies wholly on the screen
+  std::size_t firstCell = 0;   // the cells touched since the row was last drawn
   std::size_t lastCell = 0;
-  // Per cell: whether an image was put there since the row was drawn (0 or 0xFF),
-  // the character whose image was put there last, and who drew last in the
-  // columns the cell shares with the cell before it.
+  // Per cell, as the calls applied so far left it: whether an image was put there
+  // since the row was drawn (0 or 0xFF), the character whose image was put there
+  // last, and who drew last in the columns the cell shares with the cell before it.
   alignas(16) std::array<std::uint8_t, kRowCells> drawn{};
   alignas(16) std::array<std::uint8_t, kRowCells> character{};
   alignas(16) std::array<std::uint8_t, kRowCells> head{};
+  // What the calls since the row was drawn gave each of cells 1..saidCells, with an
+  // image or without, as the last of them to reach the cell gave it.
+  alignas(16) std::array<std::uint8_t, kRowCells> said{};
+  std::size_t saidCells = 0;
+  // The calls not applied yet, oldest first, by their lengths: each put an image
+  // in every one of its cells, 1..length, so `said` holds their characters. A call
+  // that covers all the cells of earlier ones makes them no matter, so the lengths
+  // kept fall from the first to the last; the search's every line costs a copy
+  // into `said` and nothing more until the row is drawn.
+  std::array<std::size_t, kMostPending> pending{};
+  std::size_t pendingCount = 0;
 };
 
+// At namespace scope, so that reaching them costs no guard on every call (nothing
+// letters before main). The row is constant-initialized; the typeface is wherever
+// the library's vector is constexpr.
+Typeface theTypeface;
+constinit HeldRow theHeldRow{};
+
 Typeface& TheTypeface() {
-  static Typeface typeface;
-  return typeface;
+  return theTypeface;
 }
 
 HeldRow& TheHeldRow() {
-  static HeldRow row;
-  return row;
+  return theHeldRow;
 }
 
 bool WellFormed(const ImageBlock& block) {
@@ -277,6 +305,80 @@ constexpr std::array<std::array<std::uint8_t, 16>, 16> MakeTailShuffles() {
 alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kTailShuffles =
     MakeTailShuffles();
 
+bool HasShuffles() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+const bool kShuffles = HasShuffles();
+
+// The nibble-table lookup of RecordCellsSsse3 alone, sixteen characters at a time
+// (the last sixteen overlapping the ones before), each sixteen copied to `out` once
+// they all have images. `count` is 16 or more.
+__attribute__((target("ssse3"))) std::size_t CopyImagedSsse3(const Typeface& face,
+                                                             const std::uint8_t* text,
+                                                             std::size_t count, std::uint8_t* out) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i low0 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[0].data()));
+  const __m128i low1 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[1].data()));
+  const __m128i high0 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[0].data()));
+  const __m128i high1 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[1].data()));
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (;;) {
+    const bool last = i + 16 >= count;
+    // The last step ends with the text.
+    const std::size_t at = last ? count - 16 : i;
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i lo = _mm_and_si128(chars, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(chars, 4), nibble);
+    const __m128i in0 = _mm_and_si128(_mm_shuffle_epi8(low0, lo), _mm_shuffle_epi8(high0, hi));
+    const __m128i in1 = _mm_and_si128(_mm_shuffle_epi8(low1, lo), _mm_shuffle_epi8(high1, hi));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(in0, in1), zero)) != 0) return i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chars);
+    if (last) return count;
+    i += 16;
+  }
+}
+
+bool HasWideShuffles() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kWideShuffles = HasWideShuffles();
+
+// The same, 32 characters at a time (the nibble tables in both halves of each
+// register). `count` is 32 or more.
+__attribute__((target("avx2"))) std::size_t CopyImagedAvx2(const Typeface& face,
+                                                           const std::uint8_t* text,
+                                                           std::size_t count, std::uint8_t* out) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low0 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[0].data())));
+  const __m256i low1 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[1].data())));
+  const __m256i high0 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[0].data())));
+  const __m256i high1 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[1].data())));
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (;;) {
+    const bool last = i + 32 >= count;
+    const std::size_t at = last ? count - 32 : i;
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+    const __m256i lo = _mm256_and_si256(chars, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(chars, 4), nibble);
+    const __m256i in0 =
+        _mm256_and_si256(_mm256_shuffle_epi8(low0, lo), _mm256_shuffle_epi8(high0, hi));
+    const __m256i in1 =
+        _mm256_and_si256(_mm256_shuffle_epi8(low1, lo), _mm256_shuffle_epi8(high1, hi));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(in0, in1), zero)) != 0) return i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), chars);
+    if (last) return count;
+    i += 32;
+  }
+}
+
 // Sixteen cells at a time: whether a character has an image is looked up in the
 // typeface's nibble tables with byte shuffles, and the cells are updated by masks.
 // The characters are loaded straight from the text, the last few by a load that
@@ -345,18 +447,78 @@ __attribute__((target("ssse3"))) std::size_t RecordCellsSsse3(HeldRow& row, cons
 std::size_t RecordCells(HeldRow& row, const Typeface& face, const std::uint8_t* text,
                         std::size_t cells) {
 #if defined(__x86_64__)
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
-  if (shuffles) return RecordCellsSsse3(row, face, text, cells);
+  if (kShuffles) return RecordCellsSsse3(row, face, text, cells);
 #endif
   return RecordCellsPlainly(row, face, text, cells);
 }
 
+// Copies characters of `text` to `out` from the first on, as far as they have
+// images (at least up to the first that has none, or all `count`); returns how
+// many it copied.
+std::size_t CopyImaged(const Typeface& face, const std::uint8_t* text, std::size_t count,
+                       std::uint8_t* out) {
+#if defined(__x86_64__)
+  if (kWideShuffles && count >= 32) return CopyImagedAvx2(face, text, count, out);
+  if (kShuffles && count >= 16) return CopyImagedSsse3(face, text, count, out);
+#endif
+  std::size_t i = 0;
+  for (; i < count && face.image[text[i]] != kNoImage; ++i) out[i] = text[i];
+  return i;
+}
+
+// Applies the pending calls to the cells: each the same as RecordCells of it in
+// turn, but done once, from the longest. Within the longest, every cell shows the
+// last call that reached it, and where a call ended inside an earlier, longer
+// one, its last cell drew over the shared columns of the cell after it.
+void ApplyPending(HeldRow& row) {
+  if (row.pendingCount == 0) return;
+  const std::size_t longest = row.pending[0];
+  std::memcpy(row.character.data() + 1, row.said.data() + 1, longest);
+  std::memset(row.drawn.data() + 1, 0xFF, longest);
+  std::memset(row.head.data() + 1, kOwn, longest);
+  row.head[longest + 1] = kLeft;
+  for (std::size_t k = 1; k < row.pendingCount; ++k) row.head[row.pending[k] + 1] = kLeft;
+  row.pendingCount = 0;
+}
+
+// What the call gives the cells, for the text the row says.
+void NoteSaid(HeldRow& row, std::string_view text) {
+  const std::size_t count = std::min(text.size(), row.imageCells);
+  std::memcpy(row.said.data() + 1, text.data(), count);
+  row.saidCells = std::max(row.saidCells, count);
+}
+
+// The part of a call that Hold does not keep pending, applied cell by cell after
+// the pending calls, with the call's first part over again, which changes nothing.
+[[gnu::noinline]] void HoldTheRest(HeldRow& row, const Typeface& face, std::string_view text,
+                                   std::size_t cells, std::size_t imaged) {
+  ApplyPending(row);
+  NoteSaid(row, text);
+  if (imaged < cells) {
+    const std::size_t first =
+        RecordCells(row, face, reinterpret_cast<const std::uint8_t*>(text.data()), cells);
+    row.firstCell = row.firstCell == 0 ? first : std::min(row.firstCell, first);
+  }
+}
+
 // Records what the call does to the held row. `cells` >= 1, and the last of
-// them holds an image.
+// them holds an image. The part of a call that puts an image in each of its
+// cells from the first on (every line of a listing, nearly) is only kept
+// pending.
 void Hold(HeldRow& row, const Typeface& face, std::string_view text, std::size_t cells) {
-  const std::size_t first =
-      RecordCells(row, face, reinterpret_cast<const std::uint8_t*>(text.data()), cells);
-  row.firstCell = row.firstCell == 0 ? first : std::min(row.firstCell, first);
+  // The pending calls the copy covers are no matter any more, whatever follows.
+  const std::size_t imaged = CopyImaged(face, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        cells, row.said.data() + 1);
+  if (imaged > 0) {
+    row.saidCells = std::max(row.saidCells, imaged);
+    std::size_t count = row.pendingCount;
+    while (count > 0 && row.pending[count - 1] <= imaged) --count;
+    row.pendingCount = count;
+    if (count == kMostPending) ApplyPending(row);
+    row.pending[row.pendingCount++] = imaged;
+    row.firstCell = 1;
+  }
+  if (imaged < text.size()) HoldTheRest(row, face, text, cells, imaged);
   row.lastCell = std::max(row.lastCell, cells + 1);
 }
 
@@ -442,28 +604,29 @@ void SetCharacterImages(const CharacterImages& images) {
   }
 }
 
+namespace {
+
 // The row held back takes lettering at the same place without the checks of
 // the place: they were made when the row was started (a change of typeface or
 // of screen mode draws the row and ends it).
-bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text, float top, float left,
-               float pitch) {
-  if (!row.holding || static_cast<float>(row.top) != top || static_cast<float>(row.left) != left ||
-      static_cast<float>(row.pitch) != pitch || text.size() > kLongestFastText || ChargesTime()) {
-    return false;
-  }
+bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text) {
+  if (text.size() > kLongestFastText || ChargesTime()) return false;
   std::size_t last = text.size();
   while (last > 0 && face.image[static_cast<unsigned char>(text[last - 1])] == kNoImage) --last;
-  if (last == 0) return true;
-  const std::int64_t lastX = row.left + std::int64_t{row.pitch} * static_cast<std::int64_t>(last);
-  if (lastX + face.width > kScreenWidth) return false;
+  if (last == 0) {
+    ApplyPending(row);
+    NoteSaid(row, text);
+    return true;
+  }
+  if (last > row.imageCells) return false;
   if (!face.allWellFormed) return false;
   Hold(row, face, text, last);
   return true;
 }
 
-void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
+// Every call the held row does not take again.
+[[gnu::noinline]] void PutAnew(std::string_view text, float top, float left, float pitch) {
   const Typeface& face = TheTypeface();
-  if (HeldAgain(TheHeldRow(), face, text, top, left, pitch)) return;
   FastCall call;
   if (!TakesTheFastWay(face, text, top, left, pitch, call)) {
     PutPlainly(face, text, top, left, pitch);
@@ -485,8 +648,20 @@ void PutCharacterImages(std::string_view text, float top, float left, float pitc
     row.top = call.top;
     row.left = call.left;
     row.pitch = call.pitch;
+    row.place = {top, left, pitch};
+    row.imageCells = static_cast<std::size_t>((kScreenWidth - face.width - call.left) / call.pitch);
   }
   Hold(row, face, text, call.cells);
+}
+
+}  // namespace
+
+void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
+  HeldRow& row = TheHeldRow();
+  if (row.holding && row.place == Place{top, left, pitch} && HeldAgain(row, TheTypeface(), text)) {
+    return;
+  }
+  PutAnew(text, top, left, pitch);
 }
 
 void SettleHeldLettering() {
@@ -494,6 +669,7 @@ void SettleHeldLettering() {
   if (!row.holding) return;
   row.holding = false;
   lettering_detail::held = false;
+  ApplyPending(row);
   DrawHeld(UnsettledMachine().graphics.pixels.data(), row, TheTypeface());
   const auto from = static_cast<std::ptrdiff_t>(row.firstCell);
   const auto to = static_cast<std::ptrdiff_t>(row.lastCell + 1);
@@ -501,6 +677,7 @@ void SettleHeldLettering() {
   std::fill(row.head.begin() + from, row.head.begin() + to, kUntouched);
   row.firstCell = 0;
   row.lastCell = 0;
+  row.saidCells = 0;
 }
 
 }  // namespace vexa

@@ -11,9 +11,10 @@ Machine PoweredOnMachine() {
   return machine;
 }
 
-Machine& UnsettledMachine() {
-  static Machine machine = PoweredOnMachine();
-  return machine;
+Machine& machine_detail::FirstUse() {
+  static Machine theMachine = PoweredOnMachine();
+  machine = &theMachine;
+  return theMachine;
 }
 
 Machine& TheMachine() {

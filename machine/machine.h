@@ -125,7 +125,18 @@ Machine PoweredOnMachine();
 Machine& TheMachine();
 // The same machine as it stands, for the services that never read or change
 // pixels (the colour registers, the clock) and for the held-back lettering itself.
-Machine& UnsettledMachine();
+// Inline and without a guard: lettering loads its colour registers through it
+// before every line.
+namespace machine_detail {
+inline constinit Machine* machine = nullptr;  // set by the first use
+Machine& FirstUse();
+}  // namespace machine_detail
+inline Machine& UnsettledMachine() {
+  Machine* machine = machine_detail::machine;
+  if (machine == nullptr) [[unlikely]]
+    return machine_detail::FirstUse();
+  return *machine;
+}
 
 // The cursor and text colour of the screen that is showing.
 TextCursor& CurrentCursor();

@@ -1,6 +1,7 @@
 // Lettering with character images: the same pixels, registers, clock and refusals
 // as putting each character's block in turn, at every point the screen can be
 // seen, and lettering that is drawn over again is held back until then.
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -75,6 +76,61 @@ TEST_F(LetteringTest, ARowDrawnOverAgainIsHeldUntilTheScreenIsSeen) {
   EXPECT_EQ(column(27), ('G' + 1) % 16);
   EXPECT_EQ(column(44), ('R' + 6) % 16);
   EXPECT_EQ(column(45), 0);
+}
+
+// Lines lettered over one another on one row, as a listing's bottom row takes
+// them, then looked at: the row shows what putting each line's images in turn
+// shows, however the lines' lengths rise and fall and wherever a line holds a
+// character without an image.
+TEST_F(LetteringTest, LinesOnOneRowShowWhatPuttingEachInTurnShows) {
+  auto letters = [](std::size_t length, int shift) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('A' + (i * 7 + shift) % 26);
+    return line;
+  };
+  auto falling = [&](std::size_t from, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t k = 0; k < count; ++k) lines.push_back(letters(from - k, static_cast<int>(k)));
+    return lines;
+  };
+  std::vector<std::string> sawtooth;
+  for (int k = 0; k < 30; ++k) {
+    sawtooth.push_back(letters(static_cast<std::size_t>(20 + (k * 13) % 37), k));
+  }
+  std::vector<std::string> fallingThenLonger = falling(60, 20);
+  fallingThenLonger.push_back(letters(45, 3));
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"lengths falling, more lines than a row keeps aside", falling(60, 20)},
+      {"lengths falling, then a line ending within them", fallingThenLonger},
+      {"lengths rising", {letters(3, 0), letters(17, 1), letters(40, 2), letters(41, 3)}},
+      {"lengths up and down", sawtooth},
+      {"a character without an image inside a line",
+       {letters(50, 0), letters(30, 1), "ABC?EFGHIJKLMNOPQRSTU?WXYZABCDEFG", letters(10, 2)}},
+      {"characters without images at a line's end",
+       {letters(40, 0), letters(20, 1) + "????", letters(12, 2) + "?", letters(5, 3)}},
+      {"a line of characters without images only", {letters(40, 0), "?????", letters(3, 1)}},
+      {"the same line again and again", {letters(33, 4), letters(33, 4), letters(33, 4)}},
+  };
+  for (const auto& test : kCases) {
+    SetSpeed(Speed::kMax);
+    SetGraphicsMode();
+    ClearScreen();
+    for (const std::string& line : test.lines) PutCharacterImages(line, 452, 2, 6);
+    const std::vector<std::uint8_t> lettered(TheMachine().graphics.pixels.begin(),
+                                             TheMachine().graphics.pixels.end());
+    ClearScreen();
+    for (const std::string& line : test.lines) {
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 'A' && c <= 'Z') PutImage(2 + 6 * static_cast<double>(i + 1), 452, blocks_[c], 3);
+      }
+    }
+    EXPECT_TRUE(std::equal(lettered.begin(), lettered.end(), TheMachine().graphics.pixels.begin()))
+        << test.name;
+  }
 }
 
 TEST_F(LetteringTest, ChargesWhatPuttingEachBlockCharges) {
