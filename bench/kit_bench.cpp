@@ -17,7 +17,7 @@ namespace {
 
 void FreshScreen() {
   SetSpeed(Speed::kMax);
-  TheMachine() = Machine{};
+  SettledMachine() = Machine{};
   SetGraphicsMode();
 }
 
@@ -47,7 +47,7 @@ void BM_DrawGlyphTextFullLine(benchmark::State& state) {
   const std::int16_t paper = 0, ink = 63;
   for (auto _ : state) {
     DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
-    benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
+    benchmark::DoNotOptimize(SettledMachine().graphics.pixels.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 105);
@@ -82,7 +82,7 @@ void BM_DrawGlyphTextOverAndOver(benchmark::State& state) {
     DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
+  benchmark::DoNotOptimize(SettledMachine().graphics.pixels.data());
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 BENCHMARK(BM_DrawGlyphTextOverAndOver);
@@ -113,7 +113,7 @@ void BM_DrawGlyphTextListingBottomRow(benchmark::State& state) {
     DrawGlyphText(shown, top, left, reserved, paper, paper, blue, ink, ink, ink);
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
+  benchmark::DoNotOptimize(SettledMachine().graphics.pixels.data());
   state.SetItemsProcessed(characters);
 }
 BENCHMARK(BM_DrawGlyphTextListingBottomRow);

@@ -39,7 +39,7 @@ std::int64_t FillClipped(Coordinate x0, Coordinate y0, Coordinate x1, Coordinate
   x1 = std::min<Coordinate>(x1, kScreenWidth - 1);
   y1 = std::min<Coordinate>(y1, kScreenHeight - 1);
   if (x0 > x1 || y0 > y1) return 0;
-  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  std::uint8_t* pixels = SettledMachine().graphics.pixels.data();
   for (Coordinate y = y0; y <= y1; ++y) {
     std::memset(pixels + y * kScreenWidth + x0, attribute, static_cast<std::size_t>(x1 - x0 + 1));
   }
@@ -110,7 +110,7 @@ std::int64_t DrawClippedLine(Coordinate x1, Coordinate y1, Coordinate x2, Coordi
   }
 
   if (first > last) return 0;
-  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  std::uint8_t* pixels = SettledMachine().graphics.pixels.data();
   if (minorDelta == 0) {
     // A line along an axis (the edges of boxes and windows): one run of pixels.
     const Coordinate from = majorStart + majorStep * (majorStep > 0 ? first : last);
@@ -160,7 +160,7 @@ std::int64_t DrawClippedCircle(Coordinate cx, Coordinate cy, std::int64_t radius
   const std::int64_t octantEnd =
       FirstWhere(0, radius, [&](std::int64_t t) { return t > OutlineHeight(t, radius); }) - 1;
   std::int64_t drawn = 0;
-  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  std::uint8_t* pixels = SettledMachine().graphics.pixels.data();
   for (const bool walkAlongX : {true, false}) {
     const Coordinate walkCentre = walkAlongX ? cx : cy;
     const Coordinate acrossCentre = walkAlongX ? cy : cx;

@@ -187,7 +187,7 @@ void PutImage(double x, double y, const ImageBlock& block, int mode) {
   }
 
   const std::uint16_t* data = words.data() + 2;
-  std::uint8_t* target = TheMachine().graphics.pixels.data() + top * kScreenWidth + left;
+  std::uint8_t* target = SettledMachine().graphics.pixels.data() + top * kScreenWidth + left;
   switch (mode) {
     case kPutOr:
       PutRows<kPutOr>(data, width, height, target);
@@ -231,7 +231,7 @@ void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block) {
   const int fullGroups = width / 8;
   const int lastCount = width % 8;
   std::array<std::uint8_t, kPlanes * kMaxStripBytes> row{};
-  const std::uint8_t* screen = TheMachine().graphics.pixels.data();
+  const std::uint8_t* screen = SettledMachine().graphics.pixels.data();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* source = screen + (area.top + y) * kScreenWidth + area.left;
     int group = 0;

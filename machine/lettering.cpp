@@ -3,8 +3,9 @@
 // a PutImage, and it may hold lettering back: while no time is charged, lettering
 // put again and again on the same row of cells (a listing's bottom row) is only
 // recorded, cell by cell, and drawn when anything can see the screen. Whoever
-// looks at the machine (TheMachine(), machine.h) settles it first, so what anyone
-// sees is, pixel for pixel, what drawing each call in turn would have left.
+// looks at the pixels settles the machine first (SettledMachine(), lettering.h),
+// so what anyone sees is, pixel for pixel, what drawing each call in turn would
+// have left.
 #include "machine/lettering.h"
 
 #include <algorithm>
@@ -225,7 +226,7 @@ struct FastCall {
 bool TakesTheFastWay(const Typeface& face, std::string_view text, float top, float left,
                      float pitch, FastCall& call) {
   if (!face.uniform || text.size() > kLongestFastText) return false;
-  if (UnsettledMachine().mode != ScreenMode::kGraphics) return false;
+  if (TheMachine().mode != ScreenMode::kGraphics) return false;
   if (!Integral(top) || !Integral(left) || !Integral(pitch)) return false;
   call.top = static_cast<int>(top);
   call.left = static_cast<int>(left);
@@ -250,7 +251,7 @@ bool TakesTheFastWay(const Typeface& face, std::string_view text, float top, flo
 
 // Drawn image by image, with the emulated time of each charged as it is drawn.
 void DrawDirectly(const Typeface& face, std::string_view text, const FastCall& call) {
-  std::uint8_t* screen = UnsettledMachine().graphics.pixels.data();
+  std::uint8_t* screen = TheMachine().graphics.pixels.data();
   const std::int64_t pixels = std::int64_t{face.width} * face.height;
   for (std::size_t i = 1; i <= call.cells; ++i) {
     const auto c = static_cast<unsigned char>(text[i - 1]);
@@ -670,7 +671,7 @@ void SettleHeldLettering() {
   row.holding = false;
   lettering_detail::held = false;
   ApplyPending(row);
-  DrawHeld(UnsettledMachine().graphics.pixels.data(), row, TheTypeface());
+  DrawHeld(TheMachine().graphics.pixels.data(), row, TheTypeface());
   const auto from = static_cast<std::ptrdiff_t>(row.firstCell);
   const auto to = static_cast<std::ptrdiff_t>(row.lastCell + 1);
   std::fill(row.drawn.begin() + from, row.drawn.begin() + to, 0);

@@ -17,9 +17,9 @@ Machine& machine_detail::FirstUse() {
   return theMachine;
 }
 
-Machine& TheMachine() {
+Machine& SettledMachine() {
   SettleLettering();
-  return UnsettledMachine();
+  return TheMachine();
 }
 
 TextCursor& CurrentCursor() {

@@ -14,7 +14,7 @@ namespace {
 // A register load costs time only when it changes what the register holds.
 void LoadRegister(int attribute, const Color& color) {
   // Registers change no pixel: lettering held back stays held.
-  Color& target = UnsettledMachine().registers[static_cast<std::size_t>(attribute)];
+  Color& target = TheMachine().registers[static_cast<std::size_t>(attribute)];
   if (target == color) return;
   target = color;
   ChargeRegisterLoad();
@@ -42,7 +42,7 @@ void SetPalette(int attribute, std::int64_t value) {
   if (attribute < 0 || attribute >= kColorRegisterCount || (value & ~std::int64_t{0x3F3F3F}) != 0) {
     RefusePalette(attribute, value);
   }
-  const Color& held = UnsettledMachine().registers[static_cast<std::size_t>(attribute)];
+  const Color& held = TheMachine().registers[static_cast<std::size_t>(attribute)];
   if ((held.red | held.green << 8 | held.blue << 16) == value) return;
   LoadRegister(attribute,
                Color{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),

@@ -17,7 +17,7 @@ void BlankText(TextScreen& text, std::uint8_t attribute) {
 }  // namespace
 
 void SetGraphicsMode() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   if (machine.mode == ScreenMode::kGraphics) return;
   machine.mode = ScreenMode::kGraphics;
   machine.graphics.pixels.fill(0);
@@ -28,7 +28,7 @@ void SetGraphicsMode() {
 }
 
 void SetTextMode() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   machine.mode = ScreenMode::kText;
   machine.text.textColor = 7;
   BlankText(machine.text, 0x07);
@@ -36,7 +36,7 @@ void SetTextMode() {
 }
 
 void ClearScreen() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   if (machine.mode == ScreenMode::kGraphics) {
     machine.graphics.pixels.fill(0);
     machine.graphics.cursor = TextCursor{};

@@ -26,7 +26,7 @@ int LastRow() {
 
 // Graphics cells are opaque: glyph pixels in the text colour, the rest attribute 0.
 void DrawGraphicsCharacter(std::uint8_t character, const TextCursor& at) {
-  GraphicsScreen& screen = TheMachine().graphics;
+  GraphicsScreen& screen = SettledMachine().graphics;
   const auto color = static_cast<std::uint8_t>(screen.textColor);
   const std::uint8_t* glyph = VgaFont8x16().data() + character * kCellHeight;
   std::uint8_t* cellTopLeft = screen.pixels.data() + (at.row - 1) * kCellHeight * kScreenWidth +
@@ -51,7 +51,7 @@ void WriteCharacter(std::uint8_t character, const TextCursor& at) {
 
 // Everything moves up one text row; the new bottom row is blank.
 void ScrollUp() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   if (GraphicsShowing()) {
     constexpr int kRowPixels = kCellHeight * kScreenWidth;
     auto& pixels = machine.graphics.pixels;

@@ -8,6 +8,9 @@
 
 #include "machine/clock.h"
 #include "machine/emulated_time.h"
+#include "machine/failure.h"
+#include "machine/host_link.h"
+#include "machine/stop.h"
 #include "tests/support/lettering_differential.h"
 #include "tests/support/machine_fixture.h"
 
@@ -61,12 +64,12 @@ TEST_F(LetteringTest, ARowDrawnOverAgainIsHeldUntilTheScreenIsSeen) {
   PutCharacterImages("LONGER", 452, 2, 6);
   PutCharacterImages("AB?", 452, 2, 6);
   // Nothing is drawn yet as far as the machine itself stands...
-  EXPECT_EQ(UnsettledMachine().graphics.pixels[452 * kScreenWidth + 8], 0);
+  EXPECT_EQ(TheMachine().graphics.pixels[452 * kScreenWidth + 8], 0);
   // ...but whoever looks sees both calls, the second over the first: A and B in
   // cells 1 and 2, then the N, G, E, R of LONGER. Where two cells share a column
   // it shows the one drawn last: B's over N's, G's over N's.
   auto column = [](int x) {
-    return static_cast<int>(TheMachine().graphics.pixels[455 * kScreenWidth + x]);
+    return static_cast<int>(SettledMachine().graphics.pixels[455 * kScreenWidth + x]);
   };
   EXPECT_EQ(column(8), 'A' % 16);
   EXPECT_EQ(column(14), 'B' % 16);
@@ -119,8 +122,8 @@ TEST_F(LetteringTest, LinesOnOneRowShowWhatPuttingEachInTurnShows) {
     SetGraphicsMode();
     ClearScreen();
     for (const std::string& line : test.lines) PutCharacterImages(line, 452, 2, 6);
-    const std::vector<std::uint8_t> lettered(TheMachine().graphics.pixels.begin(),
-                                             TheMachine().graphics.pixels.end());
+    const std::vector<std::uint8_t> lettered(SettledMachine().graphics.pixels.begin(),
+                                             SettledMachine().graphics.pixels.end());
     ClearScreen();
     for (const std::string& line : test.lines) {
       for (std::size_t i = 0; i < line.size(); ++i) {
@@ -128,8 +131,83 @@ TEST_F(LetteringTest, LinesOnOneRowShowWhatPuttingEachInTurnShows) {
         if (c >= 'A' && c <= 'Z') PutImage(2 + 6 * static_cast<double>(i + 1), 452, blocks_[c], 3);
       }
     }
-    EXPECT_TRUE(std::equal(lettered.begin(), lettered.end(), TheMachine().graphics.pixels.begin()))
+    EXPECT_TRUE(
+        std::equal(lettered.begin(), lettered.end(), SettledMachine().graphics.pixels.begin()))
         << test.name;
+  }
+}
+
+// A host that notes one pixel of the machine, as it stands, at every turn the
+// machine gives it.
+class LookingHost : public Host {
+ public:
+  void BeginWait(WaitKind, int) override { Look(); }
+  void Pace() override { Look(); }
+  void WaitUntil(std::int64_t deadline) override {
+    Look();
+    if (deadline == kNoDeadline) throw ScriptExhausted{};
+    AdvanceClockTo(deadline);
+  }
+  void HandleEvents() override { Look(); }
+  void Finish(EndKind, int) override {}
+
+  std::vector<int> seen;
+
+ private:
+  void Look() { seen.push_back(TheMachine().graphics.pixels[455 * kScreenWidth + 8]); }
+};
+
+// Lettering held back is drawn before the machine hands the host its turn and
+// before the run ends, so that the host and the runner, reading the machine as it
+// stands, see it.
+TEST_F(LetteringTest, HeldLetteringIsDrawnBeforeTheHostOrTheRunnerLooks) {
+  const struct {
+    const char* name;
+    void (*handOver)();
+  } kCases[] = {
+      {"a pause", [] { Pause(1); }},
+      {"a host's turn",
+       [] {
+         RequestHostEvents();
+         CheckStop();
+       }},
+      {"a refusal",
+       [] {
+         try {
+           Refuse("refused");
+         } catch (const Refusal&) {
+         }
+       }},
+      {"the program's end",
+       [] {
+         try {
+           EndProgram();
+         } catch (const ProgramEnd&) {
+         }
+       }},
+      {"a stop",
+       [] {
+         RequestStop(15);
+         try {
+           CheckStop();
+         } catch (const Stopped&) {
+         }
+         ResetStopRequests();
+       }},
+  };
+  for (const auto& test : kCases) {
+    auto host = std::make_unique<LookingHost>();
+    LookingHost& looking = *host;
+    InstallHost(std::move(host));
+    SetSpeed(Speed::kMax);
+    ClearScreen();
+    PutCharacterImages("AB", 452, 2, 6);
+    PutCharacterImages("AB", 452, 2, 6);
+    ASSERT_EQ(TheMachine().graphics.pixels[455 * kScreenWidth + 8], 0) << test.name;
+    test.handOver();
+    EXPECT_EQ(TheMachine().graphics.pixels[455 * kScreenWidth + 8], 'A' % 16) << test.name;
+    for (const int seen : looking.seen) EXPECT_EQ(seen, 'A' % 16) << test.name;
+    InstallHost(nullptr);
   }
 }
 

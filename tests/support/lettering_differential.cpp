@@ -96,7 +96,7 @@ std::size_t Hash(const void* data, std::size_t size, std::size_t hash = 0) {
 }
 
 std::string Observation(const char* where) {
-  const Machine& machine = TheMachine();
+  const Machine& machine = SettledMachine();
   std::size_t hash = Hash(machine.graphics.pixels.data(), machine.graphics.pixels.size());
   hash = Hash(machine.registers.data(), sizeof machine.registers, hash);
   return std::string(where) + " pixels and registers " + std::to_string(hash) + ", clock " +
@@ -118,10 +118,10 @@ void Letter(const CharacterImages& face, std::string_view text, float top, float
 
 void FreshMachine() {
   SetSpeed(Speed::kMax);
-  TheMachine() = Machine{};
-  TheMachine().registers = DefaultColors();
+  SettledMachine() = Machine{};
+  SettledMachine().registers = DefaultColors();
   SetGraphicsMode();
-  auto& pixels = TheMachine().graphics.pixels;
+  auto& pixels = SettledMachine().graphics.pixels;
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = static_cast<std::uint8_t>((i * 3 + i / kScreenWidth * 5) % 16);
   }

@@ -7,6 +7,7 @@
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
 #include "machine/input_file.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
@@ -16,6 +17,8 @@ namespace vexa::test {
 
 void ResetRunState() {
   InstallHost(nullptr);
+  // Lettering held back is drawn on the old machine, not on the fresh one.
+  SettleLettering();
   TheMachine() = PoweredOnMachine();
   SetSpeed(Speed::kMax);
   ResetStopRequests();
