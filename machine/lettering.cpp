@@ -21,8 +21,10 @@
 #endif
 
 #include "machine/emulated_time.h"
+#include "machine/image_transfer.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 namespace {
@@ -57,6 +59,7 @@ struct Typeface {
   int stride = 0;
   bool uniform = true;  // every well-formed image has the same size
   bool allWellFormed = true;
+  InkBoxes ink{};  // per character: its ink in its cell, for the text layer
 };
 
 // Whose pixels the columns a cell shares with the cell before it show.
@@ -198,18 +201,45 @@ void CopyCellAsWords(std::uint8_t* target, const std::uint8_t* source, int rows,
 
 // The call, put exactly as a PutImage of each character's block in turn: the way
 // for everything the fast way does not take, refusals included.
-void PutPlainly(const Typeface& face, std::string_view text, float top, float left, float pitch) {
-  const float count = static_cast<float>(text.size());
-  for (float i = 1; i <= count; i = i + 1) {
-    const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(i) - 1]);
-    if (face.blocks[c] == nullptr) continue;
-    const float x = left + pitch * i;
-    PutImage(x, top, *face.blocks[c], kPutReplace);
+bool Integral(float value) {
+  return std::fabs(value) < kExactLimit && std::floor(value) == value;
+}
+
+// The text layer's cell of character i (from 1) of a call the plain way, at its
+// rounded place: on the call's grid where its place is integral, else on a grid
+// of its own. Only a cell wholly on the screen is lettered.
+void LetterPlainCell(const Typeface& face, unsigned char c, std::size_t i, float top, float left,
+                     float pitch, float x) {
+  const ImageBlock* block = face.blocks[c];
+  const bool drawn = block != nullptr;
+  const int width = drawn ? block->words[0] : face.width;
+  const int height = drawn ? block->words[1] : face.height;
+  const int cellX = RoundHalfEven(x);
+  const int cellY = RoundHalfEven(top);
+  if (width < 1 || height < 1 || cellX < 0 || cellY < 0 || cellX + width > kScreenWidth ||
+      cellY + height > kScreenHeight) {
+    return;
+  }
+  if (Integral(top) && Integral(left) && Integral(pitch) && pitch >= 1) {
+    const LetterGrid grid{cellY, static_cast<int>(left), static_cast<int>(pitch), width, height};
+    LetterCells(grid, i, &c, 1, face.ink);
+  } else {
+    const int step = std::max(1, RoundHalfEven(pitch));
+    LetterCells(LetterGrid{cellY, cellX - step, step, width, height}, 1, &c, 1, face.ink);
   }
 }
 
-bool Integral(float value) {
-  return std::fabs(value) < kExactLimit && std::floor(value) == value;
+void PutPlainly(const Typeface& face, std::string_view text, float top, float left, float pitch) {
+  const float count = static_cast<float>(text.size());
+  for (float i = 1; i <= count; i = i + 1) {
+    const auto index = static_cast<std::size_t>(i);
+    const auto c = static_cast<unsigned char>(text[index - 1]);
+    const float x = left + pitch * i;
+    const ImageBlock* block = face.blocks[c];
+    if (block != nullptr) PutImageForLettering(x, top, *block);
+    LetterPlainCell(face, c, index, top, left, pitch, x);
+    if (block != nullptr) ChargePixelsCopied(std::int64_t{block->words[0]} * block->words[1]);
+  }
 }
 
 // Where a call the fast way takes puts its cells, and up to which cell it draws.
@@ -249,16 +279,27 @@ bool TakesTheFastWay(const Typeface& face, std::string_view text, float top, flo
   return true;
 }
 
-// Drawn image by image, with the emulated time of each charged as it is drawn.
+// The text layer's grid of a call the fast way.
+LetterGrid GridOf(const Typeface& face, const FastCall& call) {
+  return {call.top, call.left, call.pitch, face.width, face.height};
+}
+
+// Drawn image by image, each cell lettered in the text layer as it is drawn, with
+// the emulated time of each image charged after it.
 void DrawDirectly(const Typeface& face, std::string_view text, const FastCall& call) {
   std::uint8_t* screen = TheMachine().graphics.pixels.data();
   const std::int64_t pixels = std::int64_t{face.width} * face.height;
-  for (std::size_t i = 1; i <= call.cells; ++i) {
-    const auto c = static_cast<unsigned char>(text[i - 1]);
-    if (face.image[c] == kNoImage) continue;
-    CopyColumns(screen, face, c, call.left + call.pitch * static_cast<int>(i), call.top, 0,
-                face.width);
-    ChargePixelsCopied(pixels);
+  const LetterGrid grid = GridOf(face, call);
+  const std::size_t lettered = CellsOnScreen(grid, text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::size_t i = 1; i <= std::max(call.cells, lettered); ++i) {
+    const std::uint8_t c = bytes[i - 1];
+    const bool drawn = i <= call.cells && face.image[c] != kNoImage;
+    if (drawn)
+      CopyColumns(screen, face, c, call.left + call.pitch * static_cast<int>(i), call.top, 0,
+                  face.width);
+    if (i <= lettered) LetterCells(grid, i, bytes + i - 1, 1, face.ink);
+    if (drawn) ChargePixelsCopied(pixels);
   }
 }
 
@@ -566,12 +607,14 @@ void SetCharacterImages(const CharacterImages& images) {
   face = Typeface{};
   face.blocks = images;
   std::vector<const ImageBlock*> distinct;
+  std::array<std::size_t, 256> imageIndex{};
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::size_t>(code);
     const ImageBlock* block = images[c];
     if (block == nullptr) continue;
     const auto known = std::find(distinct.begin(), distinct.end(), block);
     const auto index = static_cast<std::size_t>(known - distinct.begin());
+    imageIndex[c] = index;
     if (known == distinct.end()) distinct.push_back(block);
     // Too many images to name: every call takes the plain way.
     if (index >= kMostImages) face.uniform = false;
@@ -593,6 +636,16 @@ void SetCharacterImages(const CharacterImages& images) {
     } else if (face.width != block->words[0] || face.height != block->words[1]) {
       face.uniform = false;
     }
+  }
+  // The ink of each character, for the text layer; a character without an image
+  // draws nothing in a cell of the typeface's size.
+  std::vector<PixelBox> inks(distinct.size(), BlankInk(face.width, face.height));
+  for (std::size_t n = 0; n < distinct.size(); ++n) {
+    const ImageBlock& block = *distinct[n];
+    if (WellFormed(block)) inks[n] = InkOf(block.words.data() + 2, block.words[0], block.words[1]);
+  }
+  for (std::size_t c = 0; c < 256; ++c) {
+    face.ink[c] = images[c] != nullptr ? inks[imageIndex[c]] : BlankInk(face.width, face.height);
   }
   if (!face.uniform) return;
   face.stride = std::max(face.width, 8);
@@ -625,6 +678,33 @@ bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text) {
   return true;
 }
 
+// The log's entry of a call: the characters whose cells lie wholly on the screen.
+[[gnu::noinline]] void LogLettering(const Typeface& face, std::string_view text, float top,
+                                    float left, float pitch) {
+  if (face.width < 1) return;
+  std::size_t count = 0;
+  int firstX = 0;
+  if (Integral(top) && Integral(left) && Integral(pitch)) {
+    const LetterGrid grid{static_cast<int>(top), static_cast<int>(left), static_cast<int>(pitch),
+                          face.width, face.height};
+    count = CellsOnScreen(grid, text.size());
+    firstX = grid.left + grid.pitch;
+  } else {
+    const int y = RoundHalfEven(top);
+    if (y < 0 || y + face.height > kScreenHeight) return;
+    const float most = static_cast<float>(std::min<std::size_t>(text.size(), kScreenWidth));
+    for (float i = 1; i <= most; i = i + 1) {
+      const int x = RoundHalfEven(left + pitch * i);
+      if (x < 0 || x + face.width > kScreenWidth) break;
+      if (count == 0) firstX = x;
+      ++count;
+    }
+  }
+  if (count > 0) {
+    LogText(TextEvent::kLettered, true, firstX, RoundHalfEven(top), text.substr(0, count));
+  }
+}
+
 // Every call the held row does not take again.
 [[gnu::noinline]] void PutAnew(std::string_view text, float top, float left, float pitch) {
   const Typeface& face = TheTypeface();
@@ -642,7 +722,14 @@ bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text) {
     DrawDirectly(face, text, call);
     return;
   }
-  if (call.cells == 0) return;
+  if (call.cells == 0) {
+    // Nothing to draw, but the cells say what the program gave them, after
+    // whatever the row held.
+    SettleLettering();
+    LetterCells(GridOf(face, call), 1, reinterpret_cast<const std::uint8_t*>(text.data()),
+                CellsOnScreen(GridOf(face, call), text.size()), face.ink);
+    return;
+  }
   if (!row.holding) {
     row.holding = true;
     lettering_detail::held = true;
@@ -658,6 +745,8 @@ bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text) {
 }  // namespace
 
 void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
+  if (FollowingTextLog()) [[unlikely]]
+    LogLettering(TheTypeface(), text, top, left, pitch);
   HeldRow& row = TheHeldRow();
   if (row.holding && row.place == Place{top, left, pitch} && HeldAgain(row, TheTypeface(), text)) {
     return;
@@ -671,7 +760,10 @@ void SettleHeldLettering() {
   row.holding = false;
   lettering_detail::held = false;
   ApplyPending(row);
-  DrawHeld(TheMachine().graphics.pixels.data(), row, TheTypeface());
+  const Typeface& face = TheTypeface();
+  DrawHeld(TheMachine().graphics.pixels.data(), row, face);
+  LetterCells(LetterGrid{row.top, row.left, row.pitch, face.width, face.height}, 1,
+              row.said.data() + 1, row.saidCells, face.ink);
   const auto from = static_cast<std::ptrdiff_t>(row.firstCell);
   const auto to = static_cast<std::ptrdiff_t>(row.lastCell + 1);
   std::fill(row.drawn.begin() + from, row.drawn.begin() + to, 0);

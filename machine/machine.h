@@ -9,6 +9,8 @@
 #include <deque>
 #include <string>
 
+#include "machine/text_layer.h"
+
 namespace vexa {
 
 inline constexpr int kScreenWidth = 640;
@@ -109,6 +111,7 @@ struct Machine {
   GraphicsScreen graphics;
   TextScreen text;
   std::array<Color, kColorRegisterCount> registers{};
+  TextLayer textLayer;  // what the graphics screen says (text_layer.h)
   Keyboard keyboard;
   Clock clock;
   bool readingLine =

@@ -12,6 +12,7 @@
 #include "machine/printer.h"
 #include "machine/services.h"
 #include "machine/stop.h"
+#include "machine/text_layer.h"
 
 namespace vexa::test {
 
@@ -20,6 +21,7 @@ void ResetRunState() {
   // Lettering held back is drawn on the old machine, not on the fresh one.
   SettleLettering();
   TheMachine() = PoweredOnMachine();
+  StopTextLog();
   SetSpeed(Speed::kMax);
   ResetStopRequests();
   CloseFile();
