@@ -23,18 +23,7 @@ unsigned char UpperCase(unsigned char c) {
 
 // The characters the engine letters. "?" has a glyph in the table but is not among them.
 bool IsLettered(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '-':
-    case '!':
-    case '.':
-    case ',':
-    case ' ':
-    case '\\':
-      return true;
-    default:
-      return false;
-  }
+  return LettersAsItself(c);
 }
 
 // The glyph table's revision the machine letters with.
@@ -67,8 +56,12 @@ void DrawGlyphText(const std::string& text, const float& top, const float& left,
                    const std::int16_t& inkBlue) {
   SetColorRegister(kPaperAttribute, paperRed, paperGreen, paperBlue);
   SetColorRegister(kInkAttribute, inkRed, inkGreen, inkBlue);
-  // Character i (from 1) at left + 6 i, in single precision; a character without a
-  // glyph leaves its slot as the screen shows it.
+  LetterGlyphs(text, top, left);
+}
+
+// Character i (from 1) at left + 6 i, in single precision; a character without a
+// glyph leaves its slot as the screen shows it.
+void LetterGlyphs(std::string_view text, float top, float left) {
   HandGlyphsToTheMachine();
   PutCharacterImages(text, top, left, kPitch);
 }
