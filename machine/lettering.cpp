@@ -65,9 +65,6 @@ struct Typeface {
 // Whose pixels the columns a cell shares with the cell before it show.
 enum Head : std::uint8_t { kUntouched = 0, kOwn = 1, kLeft = 2 };
 
-// The most calls a held row keeps unapplied (HeldRow::pending); one more applies them.
-constexpr std::size_t kMostPending = 16;
-
 // Where a call puts its cells, as it gives the place.
 struct Place {
   float top = 0;
@@ -96,13 +93,13 @@ struct HeldRow {
   // image or without, as the last of them to reach the cell gave it.
   alignas(16) std::array<std::uint8_t, kRowCells> said{};
   std::size_t saidCells = 0;
-  // The calls not applied yet, oldest first, by their lengths: each put an image
-  // in every one of its cells, 1..length, so `said` holds their characters. A call
-  // that covers all the cells of earlier ones makes them no matter, so the lengths
-  // kept fall from the first to the last; the search's every line costs a copy
-  // into `said` and nothing more until the row is drawn.
-  std::array<std::size_t, kMostPending> pending{};
-  std::size_t pendingCount = 0;
+  // The calls not applied yet, by the cells they end at: each put an image in
+  // every one of its cells, 1..length, so `said` holds their characters. A call
+  // makes the ones before it that end within it no matter, so bit e of `ends` is
+  // set where a call not applied yet ends and none after it reached further; the
+  // search's every line costs a copy into `said` and a few bit operations until the
+  // row is drawn.
+  std::array<std::uint64_t, kRowCells / 64 + 1> ends{};
 };
 
 // At namespace scope, so that reaching them costs no guard on every call (nothing
@@ -508,19 +505,39 @@ std::size_t CopyImaged(const Typeface& face, const std::uint8_t* text, std::size
   return i;
 }
 
+// A call not applied yet ends at cell `end`: the ones before it that end within
+// it are no matter any more.
+void NotePending(HeldRow& row, std::size_t end) {
+  const std::size_t word = end / 64;
+  for (std::size_t w = 0; w < word; ++w) row.ends[w] = 0;
+  const unsigned bit = end % 64;
+  // Bits 0..bit of the word cleared, then `bit` set.
+  const std::uint64_t through = bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1;
+  row.ends[word] = (row.ends[word] & ~through) | std::uint64_t{1} << bit;
+}
+
 // Applies the pending calls to the cells: each the same as RecordCells of it in
 // turn, but done once, from the longest. Within the longest, every cell shows the
 // last call that reached it, and where a call ended inside an earlier, longer
 // one, its last cell drew over the shared columns of the cell after it.
 void ApplyPending(HeldRow& row) {
-  if (row.pendingCount == 0) return;
-  const std::size_t longest = row.pending[0];
+  std::size_t longest = 0;
+  for (std::size_t w = row.ends.size(); w-- > 0;) {
+    if (row.ends[w] != 0) {
+      longest = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(row.ends[w]));
+      break;
+    }
+  }
+  if (longest == 0) return;
   std::memcpy(row.character.data() + 1, row.said.data() + 1, longest);
   std::memset(row.drawn.data() + 1, 0xFF, longest);
   std::memset(row.head.data() + 1, kOwn, longest);
-  row.head[longest + 1] = kLeft;
-  for (std::size_t k = 1; k < row.pendingCount; ++k) row.head[row.pending[k] + 1] = kLeft;
-  row.pendingCount = 0;
+  for (std::size_t w = 0; w < row.ends.size(); ++w) {
+    for (std::uint64_t bits = row.ends[w]; bits != 0; bits &= bits - 1) {
+      row.head[64 * w + static_cast<std::size_t>(__builtin_ctzll(bits)) + 1] = kLeft;
+    }
+    row.ends[w] = 0;
+  }
 }
 
 // What the call gives the cells, for the text the row says.
@@ -553,11 +570,7 @@ void Hold(HeldRow& row, const Typeface& face, std::string_view text, std::size_t
                                         cells, row.said.data() + 1);
   if (imaged > 0) {
     row.saidCells = std::max(row.saidCells, imaged);
-    std::size_t count = row.pendingCount;
-    while (count > 0 && row.pending[count - 1] <= imaged) --count;
-    row.pendingCount = count;
-    if (count == kMostPending) ApplyPending(row);
-    row.pending[row.pendingCount++] = imaged;
+    NotePending(row, imaged);
     row.firstCell = 1;
   }
   if (imaged < text.size()) HoldTheRest(row, face, text, cells, imaged);

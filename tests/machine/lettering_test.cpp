@@ -106,7 +106,7 @@ TEST_F(LetteringTest, LinesOnOneRowShowWhatPuttingEachInTurnShows) {
     const char* name;
     std::vector<std::string> lines;
   } kCases[] = {
-      {"lengths falling, more lines than a row keeps aside", falling(60, 20)},
+      {"lengths falling over twenty lines", falling(60, 20)},
       {"lengths falling, then a line ending within them", fallingThenLonger},
       {"lengths rising", {letters(3, 0), letters(17, 1), letters(40, 2), letters(41, 3)}},
       {"lengths up and down", sawtooth},
