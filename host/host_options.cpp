@@ -30,6 +30,8 @@ constexpr char kSettingsHelp[] =
     "  VEXA_RECORD=FILE.gif         records the whole run as an animated GIF\n"
     "  VEXA_CAPTURE=DIR             where screenshots and recordings go (default:\n"
     "                               capture/ in your pictures folder)\n"
+    "  VEXA_TRANSCRIPT=FILE|-       every line of text the screen shows, as it\n"
+    "                               appears, as plain lines (-: standard output)\n"
     "\n"
     "Exit status: 0 normal end, 1 a refused operation (said on standard error),\n"
     "2 the key script ran out.\n";

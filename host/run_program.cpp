@@ -132,8 +132,12 @@ void ReportFailure(const char* programName, const std::string& message) {
 int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
   CatchStopSignals();
   TheMachine().commandLine = JoinedArguments(argc, argv);
+  // A transcript on standard output has the closing screen already, as its last lines.
+  bool transcriptIsOutput = false;
   try {
-    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting)));
+    HostSettings settings = ReadHostSettings(PlatformSetting);
+    transcriptIsOutput = settings.transcript == "-";
+    InstallHost(MakePlatformHost(programName, std::move(settings)));
   } catch (const std::exception& error) {
     // Bad settings, or no window: the program has not started.
     InstallHost(nullptr);
@@ -161,7 +165,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   });
   InstallHost(nullptr);
 
-  if (textShowing) {
+  if (textShowing && !transcriptIsOutput) {
     const std::string closingScreen = ClosingTextScreen(TheMachine().text);
     const int error = WriteToStandardOutput(closingScreen);
     if (error != 0 && end.kind != EndKind::kFailure) {

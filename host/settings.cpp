@@ -50,6 +50,7 @@ HostSettings ReadHostSettings(const SettingLookup& lookup) {
   if (auto folder = setting("VEXA_SNAPSHOTS")) settings.snapshotFolder = std::move(*folder);
   if (auto file = setting("VEXA_RECORD")) settings.recordFile = std::move(*file);
   if (auto folder = setting("VEXA_CAPTURE")) settings.captureFolder = std::move(*folder);
+  settings.transcript = setting("VEXA_TRANSCRIPT");
   return settings;
 }
 

@@ -21,6 +21,7 @@ struct HostSettings {
   std::optional<std::filesystem::path> snapshotFolder;  // VEXA_SNAPSHOTS
   std::optional<std::filesystem::path> recordFile;      // VEXA_RECORD
   std::optional<std::filesystem::path> captureFolder;   // VEXA_CAPTURE
+  std::optional<std::string> transcript;  // VEXA_TRANSCRIPT: a file, or "-" for standard output
 };
 
 // The value of a setting by its name, nullopt when it is not set.

@@ -1,0 +1,280 @@
+#include "host/transcript.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "host/text_screen.h"
+#include "machine/cp437.h"
+#include "machine/services.h"
+#include "machine/stop.h"
+
+namespace vexa {
+
+void TranscriptLines::Take(const LoggedText& entry) {
+  switch (entry.event) {
+    case TextEvent::kLettered: {
+      if (!entry.graphics) return;
+      const int length = static_cast<int>(entry.text.size());
+      // The next piece of the row being lettered, at or after where its last cell
+      // ended: the gap between them as the blanks that would fill it.
+      if (rowOpen_ && entry.y == rowY_ && entry.pitch == rowPitch_ && rowPitch_ > 0 &&
+          entry.x >= rowEnd_) {
+        const int fromLast = entry.x - (rowEnd_ - rowPitch_);
+        const int blanks = (fromLast + rowPitch_ / 2) / rowPitch_ - 1;
+        if (blanks > 0) row_.append(static_cast<std::size_t>(blanks), ' ');
+        row_ += entry.text;
+        rowEnd_ = entry.x + rowPitch_ * length;
+        return;
+      }
+      EndRow();
+      rowOpen_ = true;
+      rowY_ = entry.y;
+      rowPitch_ = entry.pitch;
+      rowEnd_ = entry.x + entry.pitch * length;
+      row_ = entry.text;
+      return;
+    }
+    case TextEvent::kPrinted:
+      // Text printed on the text screen is in that screen, written as it goes.
+      if (!entry.graphics) return;
+      EndRow();
+      Add(entry.text);
+      return;
+    case TextEvent::kTyped:
+      if (!entry.graphics) return;
+      EndRow();
+      Typed(entry);
+      return;
+    case TextEvent::kTextScreen:
+      EndRow();
+      AddTextScreen(entry.text);
+      return;
+    case TextEvent::kCleared:
+      EndRow();
+      typing_ = false;
+      typed_.clear();
+      return;
+    case TextEvent::kMarked:
+      // A mark says nothing new: its row was written as it was lettered.
+      return;
+  }
+}
+
+void TranscriptLines::RowsShown() {
+  EndRow();
+}
+
+void TranscriptLines::LineRead() {
+  EndRow();
+  if (typing_) Add(typed_);
+  typing_ = false;
+  typed_.clear();
+}
+
+void TranscriptLines::RunEnds(const Machine& machine) {
+  LineRead();
+  if (machine.mode == ScreenMode::kText) lines_ += ClosingTextScreen(machine.text);
+}
+
+void TranscriptLines::EndRow() {
+  if (!rowOpen_) return;
+  rowOpen_ = false;
+  Add(row_);
+  row_.clear();
+}
+
+// One line, in UTF-8 without its trailing blanks; nothing for a line of blanks.
+void TranscriptLines::Add(std::string_view cp437) {
+  const std::size_t start = lines_.size();
+  for (const char c : cp437) AppendUtf8(lines_, UnicodeFromCp437(static_cast<std::uint8_t>(c)));
+  std::size_t end = lines_.size();
+  while (end > start && lines_[end - 1] == ' ') --end;
+  lines_.resize(end);
+  if (end > start) lines_ += '\n';
+}
+
+void TranscriptLines::AddTextScreen(std::string_view cells) {
+  for (std::size_t at = 0; at < cells.size(); at += kTextColumns) {
+    Add(cells.substr(at, kTextColumns));
+  }
+}
+
+// The echo of a line being read: each piece at its text cell, the first one
+// where the line begins (its editing redraws from the changed character on).
+void TranscriptLines::Typed(const LoggedText& entry) {
+  const int width = entry.pitch > 0 ? entry.pitch : kCellWidth;
+  const int column = entry.x / width;
+  const int row = entry.y / kCellHeight;
+  if (!typing_) {
+    typing_ = true;
+    typedColumn_ = column;
+    typedRow_ = row;
+    typed_.clear();
+  }
+  const int index = (row - typedRow_) * kTextColumns + column - typedColumn_;
+  if (index < 0) {
+    typed_.insert(0, static_cast<std::size_t>(-index), ' ');
+    typedColumn_ = column;
+    typedRow_ = row;
+  }
+  const auto at = static_cast<std::size_t>(std::max(index, 0));
+  if (typed_.size() < at + entry.text.size()) typed_.resize(at + entry.text.size(), ' ');
+  typed_.replace(at, entry.text.size(), entry.text);
+}
+
+TranscriptOutput::TranscriptOutput(const std::string& setting) {
+  if (setting == "-") {
+    descriptor_ = STDOUT_FILENO;
+    name_ = "to standard output";
+    return;
+  }
+  name_ = setting;
+  owned_ = true;
+  for (;;) {
+    descriptor_ = open(setting.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor_ >= 0) return;
+    if (errno == EINTR && StopSignal() == 0) continue;
+    Refuse(Failure(errno));
+  }
+}
+
+std::string TranscriptOutput::Failure(int error) const {
+  return "cannot write the transcript " + name_ + ": " + std::strerror(error);
+}
+
+TranscriptOutput::~TranscriptOutput() {
+  if (owned_ && descriptor_ >= 0) close(descriptor_);
+}
+
+int TranscriptOutput::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (errno != EINTR && errno != EAGAIN) return errno;
+    if (StopSignal() != 0) return 0;
+    if (errno == EAGAIN) {
+      pollfd wanted{.fd = descriptor_, .events = POLLOUT, .revents = 0};
+      poll(&wanted, 1, kWaitSliceMs);
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+// Lines are written once this much is waiting, and at every wait and turn.
+constexpr std::size_t kWriteAtLeast = 64 * 1024;
+
+class TranscriptHost final : public Host {
+ public:
+  TranscriptHost(std::unique_ptr<Host> host, std::unique_ptr<TranscriptOutput> output)
+      : host_(std::move(host)), output_(std::move(output)), read_(FollowTextLog()) {
+    OnTextLogFull([this] { Drain(); });
+  }
+  ~TranscriptHost() override {
+    OnTextLogFull(nullptr);
+    StopTextLog();
+  }
+  TranscriptHost(const TranscriptHost&) = delete;
+  TranscriptHost& operator=(const TranscriptHost&) = delete;
+
+  void BeginWait(WaitKind kind, int seconds) override {
+    ReadLog();
+    lines_.RowsShown();
+    WriteOut();
+    host_->BeginWait(kind, seconds);
+  }
+
+  void EndWait(WaitKind kind) override {
+    host_->EndWait(kind);
+    if (kind != WaitKind::kReadLine) return;
+    ReadLog();
+    lines_.LineRead();
+    WriteOut();
+  }
+
+  void Pace() override {
+    host_->Pace();
+    if (FollowTextLog().number != read_.number) {
+      ReadLog();
+      WriteOut();
+    }
+  }
+
+  void WaitUntil(std::int64_t deadline) override { host_->WaitUntil(deadline); }
+
+  void HandleEvents() override {
+    host_->HandleEvents();
+    if (FollowTextLog().number != read_.number) {
+      ReadLog();
+      WriteOut();
+    }
+  }
+
+  // The host finishes first (its recordings and last snapshot do not wait for a
+  // transcript that cannot be written).
+  void Finish(EndKind kind, int status) override {
+    std::exception_ptr failed;
+    try {
+      host_->Finish(kind, status);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    ReadLog();
+    lines_.RunEnds(TheMachine());
+    WriteOut();
+    if (failed) std::rethrow_exception(failed);
+  }
+
+ private:
+  void ReadLog() {
+    read_ = ReadTextLog(read_, [this](const LoggedText& entry) { lines_.Take(entry); });
+  }
+
+  // The log is full, inside a service that letters or prints: nothing may be
+  // refused here, so a failed write is kept for the next turn.
+  void Drain() {
+    ReadLog();
+    if (lines_.Lines().size() >= kWriteAtLeast && error_ == 0) Send();
+  }
+
+  void WriteOut() {
+    if (error_ == 0) Send();
+    if (error_ != 0) {
+      const int error = std::exchange(error_, -1);
+      if (error > 0) Refuse(output_->Failure(error));
+    }
+  }
+
+  void Send() {
+    std::string& lines = lines_.Lines();
+    if (lines.empty()) return;
+    error_ = output_->Write(lines);
+    lines.clear();
+  }
+
+  std::unique_ptr<Host> host_;
+  std::unique_ptr<TranscriptOutput> output_;
+  TextLogPosition read_;
+  TranscriptLines lines_;
+  int error_ = 0;  // of the first write that failed; -1 once it was reported
+};
+
+}  // namespace
+
+std::unique_ptr<Host> WithTranscript(std::unique_ptr<Host> host,
+                                     std::unique_ptr<TranscriptOutput> output) {
+  return std::make_unique<TranscriptHost>(std::move(host), std::move(output));
+}
+
+}  // namespace vexa
