@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/line_cursor.h"
@@ -118,6 +119,14 @@ class Device {
   // next, an empty one showing the name alone. Neither is required.
   virtual void ToggleFullScreen() {}
   virtual void Announce(std::string_view message) { (void)message; }
+
+  // The copy key's effect (Ctrl+Shift+C): puts `text` (UTF-8, each line ended by
+  // a line feed) on the clipboard of the person's desktop. Nullopt when it is
+  // there, else why not, in a few words. A device without a clipboard says so.
+  virtual std::optional<std::string> PutOnClipboard(std::string_view text) {
+    (void)text;
+    return "this host has no clipboard";
+  }
 
   // A wait of the program begins (its screen already presented), for a device
   // that tells someone (the page tells its script).

@@ -12,10 +12,10 @@ namespace {
 
 constexpr char kHostHelp[] =
     "\n"
-    "In the window: Alt+Enter or F11 toggles full screen, Ctrl+F5 saves a\n"
-    "screenshot (PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a\n"
-    "recording (GIF); both go to VEXA_CAPTURE. Closing the window ends the\n"
-    "program.\n"
+    "In the window: Alt+Enter or F11 toggles full screen, Ctrl+Shift+C copies\n"
+    "what the screen says to the clipboard as text, Ctrl+F5 saves a screenshot\n"
+    "(PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a recording (GIF);\n"
+    "both go to VEXA_CAPTURE. Closing the window ends the program.\n"
     "\n"
     "Settings (environment variables):\n";
 

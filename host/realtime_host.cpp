@@ -22,6 +22,7 @@
 #include "host/script_typist.h"
 #include "host/stop_signals.h"
 #include "machine/stop.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 namespace {
@@ -50,6 +51,7 @@ constexpr DeviceTime kAnnouncementTime = 2 * kNanosecondsPerSecond;
 constexpr DeviceTime kTurnIntervalWithoutThreads = 50 * kMillisecond;
 
 constexpr int kF11 = 87;  // PC scan code
+constexpr int kC = 46;    // PC scan code
 
 // value * num / den rounded down, without overflow for |num|, den up to about
 // 2^31: value = q * den + r with 0 <= r < den, so the products are q * num and
@@ -168,7 +170,8 @@ class RealtimeHost final : public Host {
         device_(*owned_.device),
         turns_(device_.Turns()),
         clock_(device_.Now(), ClockUnits()),
-        typist_(std::move(settings.keys)) {
+        typist_(std::move(settings.keys)),
+        tell_(std::move(settings.tell)) {
     if (settings.records) {
       records_ = settings.records(RecordHooks{
           .now = [this] { return std::max(ClockUnits(), clock_.UnitsAt(device_.Now())); },
@@ -296,6 +299,23 @@ class RealtimeHost final : public Host {
     }
   }
 
+  // What the screen says, one line per row of letters (the text screen as its 25
+  // rows), to the device's clipboard; announced as a capture is.
+  void CopyScreen() {
+    const std::string text = ScreenText(TheMachine());
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    std::string message;
+    if (text.find_first_not_of('\n') == std::string::npos) {
+      message = "nothing to copy: the screen shows no text";
+    } else if (const auto refused = device_.PutOnClipboard(text)) {
+      message = "no copy: " + *refused;
+    } else {
+      message = "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " of text";
+    }
+    if (tell_) tell_(message);
+    Announce(message);
+  }
+
   void Announce(const std::string& message) {
     device_.Announce(message);
     announcing_ = true;
@@ -364,6 +384,10 @@ class RealtimeHost final : public Host {
       if (!repeat) device_.ToggleFullScreen();
       return false;
     }
+    if (press.scanCode == kC && !press.extended && press.ctrl && press.shift && !press.alt) {
+      if (!repeat) CopyScreen();
+      return false;
+    }
     if (records_ && records_->TakeKey(press, repeat)) return false;
     DeliverKey(press);
     return true;
@@ -374,6 +398,7 @@ class RealtimeHost final : public Host {
   const TurnSource turns_;
   const RealtimeClock clock_;
   ScriptTypist typist_;
+  std::function<void(const std::string&)> tell_;
   RgbImage frame_;                   // the frame shown
   RgbImage next_;                    // the one before, kept for its buffer
   std::optional<CursorBox> cursor_;  // the line cursor of the frame shown, while a line is read

@@ -13,8 +13,9 @@
 //     frame, each shown after the pacing sleep, so it shows the screen as the step
 //     that took the time left it; the line cursor blinks at 2 Hz, starting shown
 //     with every new frame;
-//   - input: the host keys first (Alt+Enter and F11 full screen, the capture's
-//     Ctrl+F5 and Ctrl+Alt+F5), the rest to the machine;
+//   - input: the host keys first (Alt+Enter and F11 full screen, Ctrl+Shift+C
+//     copies what the screen says as text to the device's clipboard, the
+//     capture's Ctrl+F5 and Ctrl+Alt+F5), the rest to the machine;
 //   - VEXA_KEYS typed as a headless run types it, a group as each wait begins and
 //     a group too long for the keyboard queue as the program takes its keys; the
 //     person at the keyboard types too, and takes over when the script is used up;
@@ -73,6 +74,9 @@ struct RecordHooks {
 
 struct RealtimeSettings {
   KeyScript keys;  // VEXA_KEYS
+  // Says what the host announces (a copy) beside the device's announcement, as the
+  // capture's are said on standard error; none: the device's announcement alone.
+  std::function<void(const std::string& message)> tell;
   // Makes the run's records as the host starts; none: the run leaves no files
   // (a browser has none), and the capture keys reach the program.
   std::function<std::unique_ptr<RunRecords>(RecordHooks hooks)> records;
