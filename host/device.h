@@ -128,6 +128,14 @@ class Device {
     return "this host has no clipboard";
   }
 
+  // A device that reads what the screen says out to the person (the page's live
+  // region, which a screen reader speaks) says so; it is then given each change in
+  // words as it comes (host/screen_words.h): a line, a text screen's row, a marked
+  // command, a count of lines summed up. Asked once, as the real-time host starts;
+  // a device that says no costs the machine nothing.
+  virtual bool ReadsOut() const { return false; }
+  virtual void ReadOut(std::string_view words) { (void)words; }
+
   // A wait of the program begins (its screen already presented), for a device
   // that tells someone (the page tells its script).
   virtual void WaitBegins(WaitKind kind, int seconds) {

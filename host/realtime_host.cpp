@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "host/screen_words.h"
 #include "host/script_typist.h"
 #include "host/stop_signals.h"
 #include "machine/stop.h"
@@ -177,6 +178,10 @@ class RealtimeHost final : public Host {
           .now = [this] { return std::max(ClockUnits(), clock_.UnitsAt(device_.Now())); },
           .announce = [this](const std::string& message) { Announce(message); }});
     }
+    if (device_.ReadsOut()) {
+      words_.emplace();
+      wordsRead_ = FollowTextLog();
+    }
     if (turns_ == TurnSource::kTickerThread) ticker_.emplace([this] { device_.Wake(); });
     // Group 0 is typed ahead: it is in the keyboard before the program's first operation.
     typist_.TypeNextGroup();
@@ -193,8 +198,20 @@ class RealtimeHost final : public Host {
     AdvanceClockTo(clock_.UnitsAt(device_.Now()));
     PresentFrame();
     if (records_) records_->WaitBegins(kind, seconds);
+    if (words_) {
+      ReadWords();
+      words_->WaitBegins(TheMachine());
+      SayWords();
+    }
     device_.WaitBegins(kind, seconds);
     typist_.TypeNextGroup();
+  }
+
+  void EndWait(WaitKind kind) override {
+    if (!words_ || kind != WaitKind::kReadLine) return;
+    ReadWords();
+    words_->LineRead();
+    SayWords();
   }
 
   // Sleeps first and shows the frame after, so the frame shows the screen as the
@@ -247,6 +264,11 @@ class RealtimeHost final : public Host {
       failed = std::current_exception();
     }
     if (records_) records_->RunEnds(kind, status);
+    if (words_ && !failed) {
+      ReadWords();
+      words_->WaitBegins(TheMachine());
+      SayWords();
+    }
     if (failed) std::rethrow_exception(failed);
   }
 
@@ -262,6 +284,26 @@ class RealtimeHost final : public Host {
     lastFrame_ = device_.Now();
     device_.Present(Frame{frame_, changed, cursor_});
     if (records_) records_->FrameShown();
+    // What the frame shows is said with it.
+    if (words_ && FollowTextLog().number != wordsRead_.number) {
+      ReadWords();
+      SayWords();
+    }
+  }
+
+  // The log's entries since the last read, to the words (those it let go of
+  // meanwhile counted).
+  void ReadWords() {
+    std::uint64_t next = wordsRead_.number;
+    wordsRead_ = ReadTextLog(wordsRead_, [this, &next](const LoggedText& entry) {
+      if (entry.number > next) words_->Missed(entry.number - next);
+      next = entry.number + 1;
+      words_->Take(entry);
+    });
+  }
+
+  void SayWords() {
+    for (const std::string& words : words_->TakeWords()) device_.ReadOut(words);
   }
 
   // Shows the last frame again: the device lost it, or the cursor blinked.
@@ -408,6 +450,8 @@ class RealtimeHost final : public Host {
   bool announcing_ = false;
   DeviceTime announcementEnds_ = 0;
   std::unique_ptr<RunRecords> records_;
+  std::optional<ScreenWords> words_;  // for a device that reads the screen out
+  TextLogPosition wordsRead_;
   std::optional<EventTicker> ticker_;  // last: stopped first
 };
 

@@ -19,6 +19,8 @@
 //   - VEXA_KEYS typed as a headless run types it, a group as each wait begins and
 //     a group too long for the keyboard queue as the program takes its keys; the
 //     person at the keyboard types too, and takes over when the script is used up;
+//   - what changed on the screen, in words, to a device that reads it out
+//     (Device::ReadsOut; host/screen_words.h), with every frame and wait;
 //   - VEXA_SNAPSHOTS at every wait and at the end, the same files as headless;
 //     VEXA_RECORD and the capture keys (RunRecords, host/capture.h);
 //   - the host's turn while the program runs without waiting, from where the

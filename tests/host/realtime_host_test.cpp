@@ -22,6 +22,7 @@
 #include "machine/emulated_time.h"
 #include "machine/keyboard.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 #include "tests/host/fake_device.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scenario.h"
@@ -347,6 +348,37 @@ TEST_F(RealtimeHostTest, TheCopyKeyPutsWhatTheScreenSaysOnTheClipboard) {
     const bool taken = c.press.shift && !c.press.alt;
     EXPECT_EQ(TheMachine().keyboard.keyDownCount, taken ? 0u : 1u);
   }
+}
+
+// A device that reads the screen out hears what changed, with the frames and at
+// the waits, a long run of lines summed up; a device that does not costs the
+// machine nothing: nobody follows the text log.
+TEST_F(RealtimeHostTest, ADeviceThatReadsOutHearsWhatTheScreenSays) {
+  {
+    const auto quiet = InstallRealtimeHost();
+    EXPECT_FALSE(FollowingTextLog());
+  }
+  auto log = std::make_shared<FakeDeviceLog>();
+  log->readsOut = true;
+  InstallHost(MakeRealtimeHost(std::make_unique<FakeDevice>(log, TurnSource::kEveryStopCheck),
+                               RealtimeSettings{}));
+  PrintText("Loading", true);
+  Pause(1);
+  EXPECT_EQ(log->readOut, std::vector<std::string>{"Loading"});
+  SetGraphicsMode();
+  for (int n = 1; n <= 25; ++n) PrintText("MATCH " + std::to_string(n), true);
+  LocateCursor(14, 25);
+  log->Arrives(10 * kMs, DeviceInput::Character('A'));
+  log->Arrives(20 * kMs, DeviceInput::Key(Press(scan::kEnter), false));
+  EXPECT_EQ(ReadLine(), "A");
+  std::vector<std::string> heard = {"Loading"};
+  for (int n = 1; n <= 10; ++n) heard.push_back("MATCH " + std::to_string(n));
+  heard.insert(heard.end(), {"and 14 more lines", "MATCH 25", "A"});
+  EXPECT_EQ(log->readOut, heard);
+  SetTextMode();
+  PrintText("Shutting Down..", true);
+  TheHost().Finish(EndKind::kExit, 0);
+  EXPECT_EQ(log->readOut.back(), "Shutting Down..");
 }
 
 TEST_F(RealtimeHostTest, TheLineCursorBlinksOnTheSameFrameWhileTheLineIsRead) {

@@ -1,6 +1,6 @@
 // The transcript's rules: the text log's entries in, the lines a script reads out;
 // and the log read from a machine that letters, so the entries are the real ones.
-#include "host/transcript.h"
+#include "host/transcript_lines.h"
 
 #include <gtest/gtest.h>
 
