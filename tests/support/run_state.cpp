@@ -4,6 +4,7 @@
 #include "finder/finder_state.h"
 #include "kit/asset_table.h"
 #include "kit/glyph_table.h"
+#include "machine/byte_scan.h"
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
 #include "machine/input_file.h"
@@ -22,6 +23,7 @@ void ResetRunState() {
   CloseFile();
   UseInputFileRead(nullptr);
   UseInputFileReadAt(nullptr);
+  UseScanPath(DefaultScanPath());
   SetCharacterImages(CharacterImages{});
   UsePrinterTarget(nullptr);
   UseAssetTables({});
