@@ -2,7 +2,9 @@
 // first occurrence: every file read whole, in pieces of every size and with
 // interrupted reads; lines that cross blocks, lines longer than the buffer (read
 // again from the file, or kept from a pipe), NULs, Ctrl-Z, line feeds and empty
-// lines in any mix, and texts of every kind.
+// lines in any mix, and texts of every kind; on every path the block scans can
+// take here. However many lines hold the text, the search looks at each byte a
+// bounded number of times.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,9 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "machine/byte_scan.h"
 #include "machine/services.h"
 #include "tests/files/files_fixture.h"
 #include "tests/support/line_model.h"
+#include "tests/support/scan_paths.h"
 
 namespace vexa::test {
 namespace {
@@ -50,23 +54,28 @@ class LineSearchTest : public FilesTest {
                              bool everyWay = true) {
     WriteFile("lum.dat", bytes);
     const std::vector<Found> expected = ModelFound(bytes, text);
-    for (const ReadWay& way : kReadWays) {
-      if (!everyWay && way.pieceSize != 0) continue;
-      SCOPED_TRACE(way.what);
-      UseReadWay(way);
-      OpenInputFile("lum.dat");
-      ASSERT_EQ(FoundLines(text), expected);
-      // Lines left after their first piece are skipped to their end.
-      OpenInputFile("lum.dat");
-      const std::vector<Found> found = FoundLines(text, 2);
-      ASSERT_EQ(found.size(), expected.size());
-      for (std::size_t i = 0; i < found.size(); ++i) {
-        EXPECT_EQ(found[i].position, expected[i].position);
-        if (i % 2 != 0) {
-          EXPECT_EQ(found[i].line, expected[i].line);
+    for (const ScanPath path : ScanPathsHere()) {
+      SCOPED_TRACE(ScanPathName(path));
+      UseScanPath(path);
+      for (const ReadWay& way : kReadWays) {
+        if (!everyWay && way.pieceSize != 0) continue;
+        SCOPED_TRACE(way.what);
+        UseReadWay(way);
+        OpenInputFile("lum.dat");
+        ASSERT_EQ(FoundLines(text), expected);
+        // Lines left after their first piece are skipped to their end.
+        OpenInputFile("lum.dat");
+        const std::vector<Found> found = FoundLines(text, 2);
+        ASSERT_EQ(found.size(), expected.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          EXPECT_EQ(found[i].position, expected[i].position);
+          if (i % 2 != 0) {
+            EXPECT_EQ(found[i].line, expected[i].line);
+          }
         }
       }
     }
+    UseScanPath(DefaultScanPath());
   }
 };
 
@@ -192,6 +201,54 @@ TEST_F(LineSearchTest, AFileThatCannotBeReadTwiceKeepsALongLine) {
   const std::vector<Found> found = FoundLines("QUERY");
   writer.join();
   EXPECT_EQ(found, ModelFound(bytes, "QUERY"));
+}
+
+// What the block scans look at in a search of a whole file: its bytes twice (the
+// search for the text, NULs and Ctrl-Zs in one pass, and the look for NULs ahead
+// of a line's start), and at each find up to a vector step past it and a text's
+// length more.
+TEST_F(LineSearchTest, TheSearchLooksAtEachByteABoundedNumberOfTimes) {
+  std::string records;
+  std::string padded;  // each record padded with NULs, as fixed-width records are
+  for (int record = 0; records.size() < 4 * 1024 * 1024; ++record) {
+    const std::string line =
+        (record % 10 == 0 ? "OKLD 510-200 OAKLAND, CA"
+                          : "JRCT 201-" + std::to_string(200 + record % 800) + " JERSEY CITY, NJ") +
+        "\r\n";
+    records += line;
+    padded += line + std::string(64 - line.size(), '\0');
+  }
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::string text;
+    std::size_t lines;  // that hold the text
+  };
+  const std::size_t lines = ModelFound(records, "-").size();
+  const Case cases[] = {
+      {"every line", records, "-", lines},
+      {"a tenth of the lines", records, ", CA", lines / 10},
+      {"no line", records, "ZZZQQQ", 0},
+      {"every line, NULs between", padded, "-", lines},
+  };
+  UseReadWay(kReadWays[0]);  // in order: every scan is on this thread
+  for (const ScanPath path : ScanPathsHere()) {
+    SCOPED_TRACE(ScanPathName(path));
+    UseScanPath(path);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      WriteFile("lum.dat", c.bytes);
+      OpenInputFile("lum.dat");
+      const std::uint64_t before = BytesLookedAt();
+      std::size_t position = 0;
+      std::size_t found = 0;
+      while (FindLine(c.text, position)) ++found;
+      const std::uint64_t looked = BytesLookedAt() - before;
+      EXPECT_GE(found, c.lines);
+      EXPECT_LE(found, c.lines + 1);
+      EXPECT_LE(looked, 2 * c.bytes.size() + found * 2 * kScanSlack);
+    }
+  }
 }
 
 TEST_F(LineSearchTest, ReadFileLineAndFindLineTakeTurns) {
