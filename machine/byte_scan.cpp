@@ -99,36 +99,40 @@ std::size_t CompactPlainly(char* out, const char* in, const char* end) {
 //   Bytes           a vector of kWidth bytes
 //   Load(p)         kWidth bytes from p, aligned or not
 //   Splat(c)        c in every byte
-//   Equal(a, b)     the bytes where a and b are equal marked, the others not
+//   Equal(a, b)     the bytes where a and b are equal marked
 //   Or, And         of marks
 //   Any(m)          whether anything is marked
 //   Marks(m)        the marks as an integer: byte i is bit kMarkBits * i
+//   kExact          whether only equal bytes are marked; else the first mark of
+//                   each Equal is exact, and the kernels check the others
 
 // Eight bytes in a 64-bit integer, for every processor: a byte is marked by its
-// top bit. Equal is exact (no carry runs from one byte into the next), so no
-// byte is marked that is not equal.
+// top bit, in three operations a word. Every equal byte is marked, the first
+// exactly; a byte of 1 above an equal one may be marked too (the borrow of the
+// subtraction runs into it).
 struct Words {
   using Bytes = std::uint64_t;
   static constexpr std::ptrdiff_t kWidth = 8;
   static constexpr int kMarkBits = 8;
-  static constexpr Bytes kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  static constexpr bool kExact = false;
+  static constexpr Bytes kOnes = 0x0101010101010101ULL;
+  static constexpr Bytes kTops = 0x8080808080808080ULL;
   static Bytes Load(const char* p) {
     Bytes bytes;
     std::memcpy(&bytes, p, sizeof bytes);
     if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
     return bytes;
   }
-  static Bytes Splat(char c) {
-    return 0x0101010101010101ULL * std::uint64_t{static_cast<unsigned char>(c)};
-  }
+  static Bytes Splat(char c) { return kOnes * std::uint64_t{static_cast<unsigned char>(c)}; }
+  // The top bits are the marks; the others mean nothing until Any or Marks.
   static Bytes Equal(Bytes a, Bytes b) {
     const Bytes x = a ^ b;  // a zero byte where they are equal
-    return ~(((x & kLow7) + kLow7) | x | kLow7);
+    return (x - kOnes) & ~x;
   }
   static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes And(Bytes a, Bytes b) { return a & b; }
-  static bool Any(Bytes m) { return m != 0; }
-  static std::uint64_t Marks(Bytes m) { return m >> 7; }
+  static bool Any(Bytes m) { return (m & kTops) != 0; }
+  static std::uint64_t Marks(Bytes m) { return (m & kTops) >> 7; }
 };
 
 #if defined(__x86_64__)
@@ -136,6 +140,7 @@ struct Sse2 {
   using Bytes = __m128i;
   static constexpr std::ptrdiff_t kWidth = 16;
   static constexpr int kMarkBits = 1;
+  static constexpr bool kExact = true;
   static Bytes Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
   static Bytes Splat(char c) { return _mm_set1_epi8(c); }
   static Bytes Equal(Bytes a, Bytes b) { return _mm_cmpeq_epi8(a, b); }
@@ -151,6 +156,7 @@ struct Simd128 {
   using Bytes = v128_t;
   static constexpr std::ptrdiff_t kWidth = 16;
   static constexpr int kMarkBits = 1;
+  static constexpr bool kExact = true;
   static Bytes Load(const char* p) { return wasm_v128_load(p); }
   static Bytes Splat(char c) { return wasm_i8x16_splat(static_cast<std::int8_t>(c)); }
   static Bytes Equal(Bytes a, Bytes b) { return wasm_i8x16_eq(a, b); }
@@ -194,6 +200,8 @@ const char* FindNulOrEndOfTextWith(const char* from, const char* to) {
 // Of the marks of one step of SearchWith, the first that settles the search: a
 // NUL or Ctrl-Z (kNulsToo), or where an occurrence begins; `stop` when the marks
 // reach it first; nullptr when none does. `compared` counts the bytes compared.
+// A mark that is neither a NUL nor a Ctrl-Z is a candidate, compared whole
+// unless the marks are exact and the text one byte.
 template <class V, bool kNulsToo>
 const char* FirstInStep(const typename V::Bytes (&hits)[kVectorsAStep], const char* step,
                         const char* stop, const char* last, std::string_view text, std::size_t key,
@@ -206,7 +214,9 @@ const char* FirstInStep(const typename V::Bytes (&hits)[kVectorsAStep], const ch
       const char* begin = position - key;
       if (begin > last) continue;
       compared += static_cast<std::ptrdiff_t>(text.size());
-      if (text.size() > 1 && std::memcmp(begin, text.data(), text.size()) != 0) continue;
+      if ((text.size() > 1 || !V::kExact) && std::memcmp(begin, text.data(), text.size()) != 0) {
+        continue;
+      }
       return begin;
     }
   }
@@ -219,9 +229,10 @@ const char* FirstInStep(const typename V::Bytes (&hits)[kVectorsAStep], const ch
 // with the NULs and Ctrl-Zs; a candidate is then compared whole. The first
 // `keys.key` bytes from `from` are no key byte's position: they are looked at for
 // NULs plainly, as far as the answer depends on them.
-template <class V, bool kNulsToo>
-Found SearchWith(const char* from, const char* last, const char* end, std::string_view text,
-                 Keys keys) {
+// kPair: the second byte is another than the key (a text of more than one byte).
+template <class V, bool kNulsToo, bool kPair>
+Found SearchPairOrNot(const char* from, const char* last, const char* end, std::string_view text,
+                      Keys keys) {
   constexpr std::ptrdiff_t kStep = kVectorsAStep * V::kWidth;
   const std::size_t key = keys.key;
   const std::ptrdiff_t apart =
@@ -240,8 +251,10 @@ Found SearchWith(const char* from, const char* last, const char* end, std::strin
     typename V::Bytes hits[kVectorsAStep];
     for (int k = 0; k < kVectorsAStep; ++k) {
       const typename V::Bytes a = V::Load(step + k * V::kWidth);
-      const typename V::Bytes b = V::Load(step + k * V::kWidth + apart);
-      hits[k] = V::And(V::Equal(a, rare), V::Equal(b, next));
+      hits[k] = V::Equal(a, rare);
+      if constexpr (kPair) {
+        hits[k] = V::And(hits[k], V::Equal(V::Load(step + k * V::kWidth + apart), next));
+      }
       if constexpr (kNulsToo) hits[k] = V::Or(hits[k], V::Or(V::Equal(a, nul), V::Equal(a, eot)));
     }
     if (!V::Any(V::Or(V::Or(hits[0], hits[1]), V::Or(hits[2], hits[3])))) continue;
@@ -259,6 +272,14 @@ Found SearchWith(const char* from, const char* last, const char* end, std::strin
     if (at != nullptr) return {at, *at == 0 || *at == kEndOfText};
   }
   return {at, false};
+}
+
+template <class V, bool kNulsToo>
+Found SearchWith(const char* from, const char* last, const char* end, std::string_view text,
+                 Keys keys) {
+  if (keys.second == keys.key)
+    return SearchPairOrNot<V, kNulsToo, false>(from, last, end, text, keys);
+  return SearchPairOrNot<V, kNulsToo, true>(from, last, end, text, keys);
 }
 
 // ---- x86-64: AVX2 where the processor has it, SSE2 everywhere.

@@ -163,6 +163,15 @@ TEST_P(ByteScanTest, FindsTheFirstNulOrCtrlZ) {
   }
 }
 
+// Mostly 'E', else a byte one bit from one of the text's, a NUL's or a Ctrl-Z's
+// (0x01, 0x1B), which a scan that marks bytes arithmetically may mark too.
+char NearMiss(std::mt19937& generator, std::string_view text) {
+  const unsigned roll = generator() % 10;
+  if (roll < 6) return 'E';
+  const char near = roll < 8 ? text[generator() % text.size()] : roll < 9 ? '\0' : kCtrlZ;
+  return static_cast<char>(near ^ (1 << (generator() % 2)));
+}
+
 // Texts whose rarest byte is first, in the middle and last, of one byte, and of
 // bytes that the records' table does not rank.
 const std::vector<std::string> kTexts = {"Q", "QA",   "EQE",      "ZZZQQQ",       "EE1Q",
@@ -176,7 +185,9 @@ TEST_P(ByteScanTest, FindsTheText) {
       std::string bytes(size, 'E');
       for (char& c : bytes) {
         const unsigned roll = generator() % 100;
-        c = roll < 25 ? text[generator() % text.size()] : roll < 30 ? '\0' : 'E';
+        c = roll < 25   ? text[generator() % text.size()]
+            : roll < 30 ? '\0'
+                        : NearMiss(generator, text);
       }
       for (std::size_t i = 0; i + text.size() <= size && generator() % 3 == 0;
            i += 1 + generator() % 70) {
@@ -207,14 +218,20 @@ TEST_P(ByteScanTest, FindsTheTextOrTheFirstNulOrCtrlZ) {
       std::string bytes(size, 'E');
       for (char& c : bytes) {
         const unsigned roll = generator() % 100;
-        c = roll < 2 ? '\0' : roll < 3 ? kCtrlZ : roll < 20 ? text[generator() % text.size()] : 'E';
+        c = roll < 2    ? '\0'
+            : roll < 3  ? kCtrlZ
+            : roll < 20 ? text[generator() % text.size()]
+                        : NearMiss(generator, text);
       }
       for (std::size_t i = 0; i < size && generator() % 4 == 0; i += 1 + generator() % 50) {
         bytes.replace(i, std::min(text.size(), size - i), text.substr(0, size - i));
       }
       if (size < text.size()) continue;
       const std::size_t from = generator() % (size / 2 + 1);
-      const std::size_t last = size - text.size();
+      // Occurrences are looked for up to any last position, NULs to the end.
+      const std::size_t fits = size - text.size();
+      const std::size_t last =
+          from <= fits && generator() % 2 == 0 ? from + generator() % (fits - from + 1) : fits;
       SCOPED_TRACE(text + ", round " + std::to_string(round));
       ASSERT_EQ(Search(Block(bytes), from, last, text), Model(bytes, from, last, text));
     }
