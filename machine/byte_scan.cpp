@@ -103,6 +103,7 @@ std::size_t CompactPlainly(char* out, const char* in, const char* end) {
 //   Or, And         of marks
 //   Any(m)          whether anything is marked
 //   Marks(m)        the marks as an integer: byte i is bit kMarkBits * i
+//   Special(b)      the NULs and Ctrl-Zs of b marked
 //   kExact          whether only equal bytes are marked; else the first mark of
 //                   each Equal is exact, and the kernels check the others
 
@@ -131,6 +132,13 @@ struct Words {
   }
   static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes And(Bytes a, Bytes b) { return a & b; }
+  // Equal to 0 or to 26 in six operations instead of nine. A byte of 128 or more
+  // is not marked (it and its XOR with 26 both have the top bit, which the AND
+  // takes away), so the first mark is as exact.
+  static Bytes Special(Bytes b) {
+    const Bytes other = b ^ Splat(kEndOfText);
+    return ((b - kOnes) | (other - kOnes)) & ~(b & other);
+  }
   static bool Any(Bytes m) { return (m & kTops) != 0; }
   static std::uint64_t Marks(Bytes m) { return (m & kTops) >> 7; }
 };
@@ -146,6 +154,9 @@ struct Sse2 {
   static Bytes Equal(Bytes a, Bytes b) { return _mm_cmpeq_epi8(a, b); }
   static Bytes Or(Bytes a, Bytes b) { return _mm_or_si128(a, b); }
   static Bytes And(Bytes a, Bytes b) { return _mm_and_si128(a, b); }
+  static Bytes Special(Bytes b) {
+    return Or(Equal(b, _mm_setzero_si128()), Equal(b, _mm_set1_epi8(kEndOfText)));
+  }
   static bool Any(Bytes m) { return _mm_movemask_epi8(m) != 0; }
   static std::uint64_t Marks(Bytes m) { return static_cast<unsigned>(_mm_movemask_epi8(m)); }
 };
@@ -162,6 +173,9 @@ struct Simd128 {
   static Bytes Equal(Bytes a, Bytes b) { return wasm_i8x16_eq(a, b); }
   static Bytes Or(Bytes a, Bytes b) { return wasm_v128_or(a, b); }
   static Bytes And(Bytes a, Bytes b) { return wasm_v128_and(a, b); }
+  static Bytes Special(Bytes b) {
+    return Or(Equal(b, wasm_i8x16_splat(0)), Equal(b, wasm_i8x16_splat(kEndOfText)));
+  }
   static bool Any(Bytes m) { return wasm_v128_any_true(m); }
   static std::uint64_t Marks(Bytes m) { return wasm_i8x16_bitmask(m); }
 };
@@ -175,15 +189,10 @@ constexpr int kVectorsAStep = 4;
 template <class V>
 const char* FindNulOrEndOfTextWith(const char* from, const char* to) {
   constexpr std::ptrdiff_t kStep = kVectorsAStep * V::kWidth;
-  const typename V::Bytes nul = V::Splat(0);
-  const typename V::Bytes eot = V::Splat(kEndOfText);
   const char* const start = from;
   for (; to - from >= kStep; from += kStep) {
     typename V::Bytes hits[kVectorsAStep];
-    for (int k = 0; k < kVectorsAStep; ++k) {
-      const typename V::Bytes bytes = V::Load(from + k * V::kWidth);
-      hits[k] = V::Or(V::Equal(bytes, nul), V::Equal(bytes, eot));
-    }
+    for (int k = 0; k < kVectorsAStep; ++k) hits[k] = V::Special(V::Load(from + k * V::kWidth));
     if (!V::Any(V::Or(V::Or(hits[0], hits[1]), V::Or(hits[2], hits[3])))) continue;
     Looked(from + kStep - start);
     for (int k = 0;; ++k) {
@@ -239,8 +248,6 @@ Found SearchPairOrNot(const char* from, const char* last, const char* end, std::
       static_cast<std::ptrdiff_t>(keys.second) - static_cast<std::ptrdiff_t>(key);
   const typename V::Bytes rare = V::Splat(text[key]);
   const typename V::Bytes next = V::Splat(text[keys.second]);
-  const typename V::Bytes nul = V::Splat(0);
-  const typename V::Bytes eot = V::Splat(kEndOfText);
   const char* const start = from;
   // Key bytes are looked for before `stop`.
   const char* const stop = kNulsToo ? end : last + key + 1;
@@ -255,7 +262,7 @@ Found SearchPairOrNot(const char* from, const char* last, const char* end, std::
       if constexpr (kPair) {
         hits[k] = V::And(hits[k], V::Equal(V::Load(step + k * V::kWidth + apart), next));
       }
-      if constexpr (kNulsToo) hits[k] = V::Or(hits[k], V::Or(V::Equal(a, nul), V::Equal(a, eot)));
+      if constexpr (kNulsToo) hits[k] = V::Or(hits[k], V::Special(a));
     }
     if (!V::Any(V::Or(V::Or(hits[0], hits[1]), V::Or(hits[2], hits[3])))) continue;
     at = FirstInStep<V, kNulsToo>(hits, step, stop, last, text, key, compared);
