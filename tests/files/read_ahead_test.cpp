@@ -274,15 +274,19 @@ TEST_F(ReadAheadTest, FindsAndReadsWhatReadingInOrderDoes) {
         for (std::size_t i = 2; i < model.size(); i += 3) model[i].line = "(left)";
         EXPECT_EQ(inOrder.found, model);
       }
-      // Read in order and ahead on every path, it is the same.
+      // Read in order and ahead on every path, it is the same: every way of
+      // reading on the default path, and on the others (which change the scans,
+      // not the reads) as pread(2) gives the bytes.
       for (const ScanPath path : ScanPathsHere()) {
         SCOPED_TRACE(ScanPathName(path));
         UseScanPath(path);
-        if (path != DefaultScanPath()) {
+        const bool other = path != DefaultScanPath();
+        if (other) {
           const Reading again = InOrder(&text);
           EXPECT_EQ(again, inOrder) << FirstDifference(again, inOrder);
         }
         for (const AheadWay& way : kAheadWays) {
+          if (other && &way != &kAheadWays[0]) continue;
           SCOPED_TRACE(way.what);
           const Reading ahead = Ahead(&text, way);
           EXPECT_EQ(ahead, inOrder) << FirstDifference(ahead, inOrder);
