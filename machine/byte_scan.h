@@ -13,8 +13,8 @@
 namespace vexa {
 
 // Drops the NUL bytes of data[0, size) in place and returns how many bytes are
-// left. Runs of NULs are skipped a vector at a time, and a vector that mixes
-// NULs with other bytes is packed in a few instructions.
+// left. Runs of NULs are skipped a vector (or a word) at a time, and a vector
+// that mixes NULs with other bytes is packed in a few instructions.
 std::size_t CompactNulBytes(char* data, std::size_t size);
 
 // The first NUL or Ctrl-Z (26) in [from, to), or `to`. Reads nothing outside.
@@ -52,8 +52,9 @@ bool CanScanWith(ScanPath path);
 // measuring the paths another machine would take).
 ScanPath DefaultScanPath();
 
-// Makes the scans take `path` (one CanScanWith allows) from here on, on every
-// thread: for tests and fuzz targets, which hold each path to the same models.
+// Makes the scans take `path` from here on, on every thread (the portable path
+// where this build or processor cannot take it): for tests and fuzz targets,
+// which hold each path to the same models.
 void UseScanPath(ScanPath path);
 ScanPath ScanPathInUse();
 
