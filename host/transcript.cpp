@@ -58,7 +58,8 @@ int TranscriptOutput::Write(std::string_view bytes) {
 
 namespace {
 
-// Lines are written once this much is waiting, and at every wait and turn.
+// While the log is drained, lines are written once this much is waiting; at every
+// wait, turn and pace, whatever is waiting.
 constexpr std::size_t kWriteAtLeast = 64 * 1024;
 
 class TranscriptHost final : public Host {
@@ -131,12 +132,17 @@ class TranscriptHost final : public Host {
   // refused here, so a failed write is kept for the next turn.
   void Drain() {
     ReadLog();
-    if (lines_.Lines().size() >= kWriteAtLeast && error_ == 0) Send();
+    if (error_ != 0) {
+      lines_.Lines().clear();  // the run ends on the failure: nothing more is written
+    } else if (lines_.Lines().size() >= kWriteAtLeast) {
+      Send();
+    }
   }
 
   void WriteOut() {
     if (error_ == 0) Send();
     if (error_ != 0) {
+      lines_.Lines().clear();
       const int error = std::exchange(error_, -1);
       if (error > 0) Refuse(output_->Failure(error));
     }
