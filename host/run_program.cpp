@@ -122,9 +122,10 @@ int WriteToStandardOutput(std::string_view bytes) {
 
 // The refusal on standard error and, where the host shows refusals to the person
 // too (a window whose standard error nobody may be reading), there.
-void ReportFailure(const char* programName, const std::string& message) {
+void ReportFailure(const char* programName, const HostSurroundings& surroundings,
+                   const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
-  ReportRefusalToThePerson(PlatformSetting("VEXA_VIDEO"), programName, message);
+  ReportRefusalToThePerson(PlatformSetting("VEXA_VIDEO"), surroundings, programName, message);
 }
 
 }  // namespace
@@ -132,12 +133,13 @@ void ReportFailure(const char* programName, const std::string& message) {
 int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
   CatchStopSignals();
   TheMachine().commandLine = JoinedArguments(argc, argv);
+  const HostSurroundings surroundings = ThisProcessSurroundings(PlatformSetting);
   try {
-    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting)));
+    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting, surroundings)));
   } catch (const std::exception& error) {
     // Bad settings, or no window: the program has not started.
     InstallHost(nullptr);
-    ReportFailure(programName, error.what());
+    ReportFailure(programName, surroundings, error.what());
     if (StopSignal() != 0) EndBySignal(StopSignal());
     return 1;
   }
@@ -169,7 +171,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
                std::strerror(error));
     }
   }
-  if (end.kind == EndKind::kFailure) ReportFailure(programName, end.failure);
+  if (end.kind == EndKind::kFailure) ReportFailure(programName, surroundings, end.failure);
   // A stop signal, also one that came while the run was ending, ends the process.
   if (StopSignal() != 0) EndBySignal(StopSignal());
   return end.status;

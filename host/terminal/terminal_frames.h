@@ -65,8 +65,8 @@ class TerminalFrameWriter {
   TextScreenEncoder text_;
 };
 
-// Ends any sequence or string a frame cut off in the middle left open (CAN,
-// then ST): what follows is read as it is meant.
-inline constexpr char kEndCutOffSequence[] = "\x18\x1b\\";
+// Ends any sequence or string a frame cut off in the middle left open (CAN
+// cancels one anywhere): what follows is read as it is meant.
+inline constexpr char kEndCutOffSequence[] = "\x18";
 
 }  // namespace vexa

@@ -25,6 +25,16 @@ int PollTimeout(std::optional<TerminalSession::Clock::time_point> until) {
   return static_cast<int>(std::min<long long>(milliseconds, 24LL * 3600 * 1000));
 }
 
+// tcsetattr, again where a signal cut it short: a background job is stopped
+// there (SIGTTOU) until it is brought to the foreground, and the SIGCONT that
+// continues it interrupts the call.
+int SetSettings(int descriptor, const termios& settings) {
+  for (;;) {
+    const int result = tcsetattr(descriptor, TCSANOW, &settings);
+    if (result == 0 || errno != EINTR) return result;
+  }
+}
+
 }  // namespace
 
 std::string TakeScreenSequence() {
@@ -37,10 +47,12 @@ std::string KeyboardSequence(bool kittyKeyboard) {
   return kittyKeyboard ? "\x1b[>1u" : "\x1b=";
 }
 
-std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages) {
-  // CAN ends any sequence a cut-off write left open, ST any string.
-  std::string out = "\x18\x1b\\";
+std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages,
+                             bool titleSaved) {
+  // CAN ends any sequence or string a cut-off write left open.
+  std::string out = "\x18";
   if (kittyImages) out += KittyDeleteImage();
+  if (titleSaved) out += "\x1b[23;2t";
   if (keyboardSet) out += kittyKeyboard ? "\x1b[<u" : "\x1b>";
   out += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
   return out;
@@ -78,7 +90,7 @@ termios RawOf(const termios& saved) {
 void TerminalSession::Take() {
   const termios raw = RawOf(saved_);
   // TCSANOW: keys typed ahead before the run stay to be read.
-  if (tcsetattr(descriptor_, TCSANOW, &raw) != 0) {
+  if (SetSettings(descriptor_, raw) != 0) {
     Refuse(std::string("cannot set the terminal to raw mode: ") + std::strerror(errno));
   }
   taken_ = true;
@@ -115,15 +127,34 @@ void TerminalSession::UseKeyboard(bool kittyKeyboard) {
   if (taken_) Write(KeyboardSequence(kittyKeyboard));
 }
 
+void TerminalSession::SetTitle(std::string_view title) {
+  if (!taken_) return;
+  std::string out;
+  if (title.empty()) {
+    if (titleSaved_) out = "\x1b[23;2t";
+    titleSaved_ = false;
+  } else {
+    if (!titleSaved_) out = "\x1b[22;2t";
+    titleSaved_ = true;
+    out += "\x1b]2;";
+    for (const char c : title) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    }
+    out += "\x1b\\";
+  }
+  Write(out);
+}
+
 void TerminalSession::GiveBack() {
   if (!taken_) return;
   taken_ = false;
   // What is left of a frame is not sent: the last bytes are the screen's return.
   DropPendingOutput();
-  WriteWithin(GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_),
+  WriteWithin(GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_, titleSaved_),
               std::chrono::seconds(1));
   kittyImages_ = false;
-  tcsetattr(descriptor_, TCSANOW, &saved_);
+  titleSaved_ = false;
+  SetSettings(descriptor_, saved_);
 }
 
 void TerminalSession::Suspend() {
@@ -136,7 +167,7 @@ void TerminalSession::Suspend() {
 void TerminalSession::Resume() {
   if (!taken_) return;
   const termios raw = RawOf(saved_);
-  tcsetattr(descriptor_, TCSANOW, &raw);
+  SetSettings(descriptor_, raw);
 }
 
 WindowSize TerminalSession::Size() const {

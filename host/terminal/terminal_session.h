@@ -54,6 +54,11 @@ class TerminalSession {
   // terminal is given back.
   void UsesKittyImages() { kittyImages_ = true; }
 
+  // Sets the terminal window's title (OSC 2), the terminal's own saved on its
+  // title stack first (XTWINOPS 22); empty: the terminal's own back (23), as it
+  // also is when the terminal is given back. Control characters are left out.
+  void SetTitle(std::string_view title);
+
   // Gives the terminal back as it was found. Any number of times; the terminal
   // may be gone already (its errors are ignored). Waits at most a second for the
   // terminal to take the last bytes.
@@ -101,6 +106,7 @@ class TerminalSession {
   bool kittyKeyboard_ = false;
   bool keyboardSet_ = false;
   bool kittyImages_ = false;
+  bool titleSaved_ = false;
   std::string output_;
   std::size_t written_ = 0;
 };
@@ -109,6 +115,7 @@ class TerminalSession {
 // settings are restored); pure, for the tests.
 std::string TakeScreenSequence();
 std::string KeyboardSequence(bool kittyKeyboard);
-std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages);
+std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages,
+                             bool titleSaved = false);
 
 }  // namespace vexa

@@ -202,12 +202,26 @@ void TerminalModel::Feed(std::string_view input) {
       const char kind = bytes[at + 1];
       if (kind == '[') {
         std::size_t end = at + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E) &&
+               bytes[end] != 0x18) {
+          ++end;
+        }
         if (end >= bytes.size()) break;
+        if (bytes[end] == 0x18) {  // CAN: the sequence is dropped
+          ++cancelled;
+          at = end + 1;
+          continue;
+        }
         Csi(bytes.substr(at + 2, end - at - 2), bytes[end]);
         at = end + 1;
       } else if (kind == 'P' || kind == '_') {
         const std::size_t end = bytes.find("\x1b\\", at + 2);
+        const std::size_t cancel = bytes.find('\x18', at + 2);
+        if (cancel != std::string_view::npos && (end == std::string_view::npos || cancel < end)) {
+          ++cancelled;  // CAN: the string is dropped
+          at = cancel + 1;
+          continue;
+        }
         if (end == std::string_view::npos) break;
         const std::string_view body = bytes.substr(at + 2, end - at - 2);
         if (kind == 'P') {

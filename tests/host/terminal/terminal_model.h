@@ -69,6 +69,7 @@ class TerminalModel {
   int kittyKeyboardDepth = 0;              // flags pushed and not popped
   int scrolls = 0;                         // lines the screen scrolled
   int clears = 0;                          // CSI 2 J, and entering the alternate screen
+  int cancelled = 0;                       // sequences and strings cut off by CAN
   std::vector<ModelImage> images;          // in order
   std::vector<ModelQuery> queries;         // asked and not yet taken
   std::vector<std::string> kittyCommands;  // every APC G's keys, in order (deletes too)
