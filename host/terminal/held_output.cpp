@@ -1,8 +1,8 @@
 #include "host/terminal/held_output.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +13,12 @@ namespace {
 
 constexpr int kStreams[] = {STDOUT_FILENO, STDERR_FILENO};
 
-// The terminal device `descriptor` is, or 0 when it is none.
-dev_t TerminalDevice(int descriptor) {
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISCHR(status.st_mode)) return 0;
-  return status.st_rdev;
+// Whether `descriptor` is this process's controlling terminal (the one the
+// terminal session opens as /dev/tty, whose own device number is /dev/tty's).
+bool IsControllingTerminal(int descriptor) {
+  pid_t session = 0;
+  return isatty(descriptor) == 1 && ioctl(descriptor, TIOCGSID, &session) == 0 &&
+         session == getsid(0);
 }
 
 // Copies what `memory` holds to `to`, as far as `to` takes it.
@@ -39,15 +40,13 @@ void WriteHeld(int memory, int to) {
 
 }  // namespace
 
-void HeldOutput::Hold(int terminalDescriptor) {
+void HeldOutput::Hold() {
   if (held_) return;
-  const dev_t terminal = TerminalDevice(terminalDescriptor);
-  if (terminal == 0) return;
   std::fflush(stdout);
   std::fflush(stderr);
   for (std::size_t i = 0; i < streams_.size(); ++i) {
     const int stream = kStreams[i];
-    if (TerminalDevice(stream) != terminal) continue;
+    if (!IsControllingTerminal(stream)) continue;
     const int memory = memfd_create("vexa-held-output", MFD_CLOEXEC);
     if (memory < 0) continue;
     const int saved = fcntl(stream, F_DUPFD_CLOEXEC, 3);

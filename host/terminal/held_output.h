@@ -1,11 +1,10 @@
 // Standard output and error held while the terminal shows the screen. Where
-// either is the terminal the screen is shown on, what the run writes there (a
-// screenshot's announcement, the printer's note that jobs go to a file, what a
-// printer's program says) would land in the middle of the picture, in raw mode,
-// and be lost with the alternate screen. While held it goes to a file in memory
-// instead, and is written to the terminal once the terminal is given back (at
-// the end, and at each suspend), in order: standard output's, then standard
-// error's. A stream that is not the terminal (a file, a pipe) is left as it is.
+// either is the terminal the screen is shown on (the controlling terminal), what the run writes
+// there (a screenshot's announcement, the printer's note that jobs go to a file, what a printer's
+// program says) would land in the middle of the picture, in raw mode, and be lost with the
+// alternate screen. While held it goes to a file in memory instead, and is written to the terminal
+// once the terminal is given back (at the end, and at each suspend), in order: standard output's,
+// then standard error's. A stream that is not the terminal (a file, a pipe) is left as it is.
 #pragma once
 
 #include <array>
@@ -19,10 +18,9 @@ class HeldOutput {
   HeldOutput(const HeldOutput&) = delete;
   HeldOutput& operator=(const HeldOutput&) = delete;
 
-  // From now on, the streams that are the terminal `terminal` (a descriptor of
-  // it) is go to memory. Does nothing while held already; a stream that cannot be
-  // held is left as it is.
-  void Hold(int terminal);
+  // From now on, the streams that are the controlling terminal go to memory.
+  // Does nothing while held already; a stream that cannot be held is left as it is.
+  void Hold();
 
   // Puts the streams back and writes what they were given meanwhile. Safe to
   // call at any time, also when nothing is held.

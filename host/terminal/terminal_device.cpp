@@ -85,7 +85,7 @@ class TerminalDevice final : public Device {
  public:
   explicit TerminalDevice(TerminalDeviceSettings settings)
       : programName_(std::move(settings.programName)) {
-    held_.Hold(session_.Descriptor());
+    held_.Hold();
     session_.Take();
     std::vector<TerminalEvent> typed;
     capabilities_ = session_.Detect(typed);
@@ -255,7 +255,7 @@ class TerminalDevice final : public Device {
     StopAsSuspended();
     // The SIGCONT of this very continuing is no news; a resize meanwhile is drawn anyway.
     TakeTerminalSignals();
-    held_.Hold(session_.Descriptor());
+    held_.Hold();
     session_.Take();
     suspended_ += std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - from).count();
     RedrawWhole();
