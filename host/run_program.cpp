@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -166,7 +167,10 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   if (textShowing) {
     const std::string closingScreen = ClosingTextScreen(TheMachine().text);
     const int error = WriteToStandardOutput(closingScreen);
-    if (error != 0 && end.kind != EndKind::kFailure) {
+    // After a hangup the terminal is gone: that it takes no closing screen is
+    // what the hangup said, not a failure of its own.
+    const bool terminalGone = error == EIO && end.signal == SIGHUP;
+    if (error != 0 && !terminalGone && end.kind != EndKind::kFailure) {
       end.Fail(std::string("cannot write the closing screen to standard output: ") +
                std::strerror(error));
     }

@@ -91,6 +91,7 @@ class TerminalDevice final : public Device {
     capabilities_ = session_.Detect(typed);
     const TerminalMode mode = ChooseTerminalMode(settings.forced, capabilities_);
     session_.UseKeyboard(capabilities_.kittyKeyboard);
+    if (capabilities_.answered) session_.AnswersQueries();
     if (mode == TerminalMode::kKitty) session_.UsesKittyImages();
     writer_.emplace(mode);
     pacer_.emplace(capabilities_.answered);

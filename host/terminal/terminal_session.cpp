@@ -150,11 +150,29 @@ void TerminalSession::GiveBack() {
   taken_ = false;
   // What is left of a frame is not sent: the last bytes are the screen's return.
   DropPendingOutput();
-  WriteWithin(GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_, titleSaved_),
-              std::chrono::seconds(1));
+  std::string sequence = GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_, titleSaved_);
+  if (answersQueries_) sequence += kStatusQuery;
+  WriteWithin(sequence, std::chrono::seconds(1));
   kittyImages_ = false;
   titleSaved_ = false;
+  if (answersQueries_) ReadUntilStatusAnswer();
   SetSettings(descriptor_, saved_);
+}
+
+void TerminalSession::ReadUntilStatusAnswer() {
+  // Terminals answer in order: once the status comes, every answer has.
+  const Clock::time_point giveUp = Clock::now() + kDetectionTimeout;
+  std::string read;
+  std::string bytes;
+  while (read.find(kStatusAnswer) == std::string::npos && Clock::now() < giveUp) {
+    pollfd in{descriptor_, POLLIN, 0};
+    if (poll(&in, 1, PollTimeout(giveUp)) < 0 && errno != EINTR) return;
+    if ((in.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+    if (!Read(bytes)) return;
+    read += bytes;
+    // Only the end can hold a cut-off answer.
+    if (read.size() > 64) read.erase(0, read.size() - 64);
+  }
 }
 
 void TerminalSession::Suspend() {

@@ -54,6 +54,11 @@ class TerminalSession {
   // terminal is given back.
   void UsesKittyImages() { kittyImages_ = true; }
 
+  // The terminal answers queries: as it is given back, the answers still to come
+  // are waited for (up to kDetectionTimeout) and read, so that none arrives once
+  // the terminal echoes again and the shell reads what comes.
+  void AnswersQueries() { answersQueries_ = true; }
+
   // Sets the terminal window's title (OSC 2), the terminal's own saved on its
   // title stack first (XTWINOPS 22); empty: the terminal's own back (23), as it
   // also is when the terminal is given back. Control characters are left out.
@@ -99,6 +104,7 @@ class TerminalSession {
  private:
   void Flush();
   void WriteWithin(std::string_view bytes, Clock::duration limit);
+  void ReadUntilStatusAnswer();
 
   int descriptor_ = -1;
   termios saved_{};
@@ -107,9 +113,15 @@ class TerminalSession {
   bool keyboardSet_ = false;
   bool kittyImages_ = false;
   bool titleSaved_ = false;
+  bool answersQueries_ = false;
   std::string output_;
   std::size_t written_ = 0;
 };
+
+// The device status report's query, and its answer ("terminal OK"): asked last
+// as the terminal is given back, its answer comes after every other.
+inline constexpr char kStatusQuery[] = "\x1b[5n";
+inline constexpr char kStatusAnswer[] = "\x1b[0n";
 
 // The bytes that take the screen (after raw mode) and give it back (before the
 // settings are restored); pure, for the tests.

@@ -207,11 +207,6 @@ void FakeTerminal::Answer() {
     switch (query) {
       case ModelQuery::kDeviceAttributes:
         ++attributeQueries_;
-        if (profile_.deviceAttributes.empty()) break;
-        if (holdAnswers_) {
-          ++heldAnswers_;
-          break;
-        }
         answer = profile_.deviceAttributes;
         break;
       case ModelQuery::kCellPixels:
@@ -238,8 +233,16 @@ void FakeTerminal::Answer() {
       case ModelQuery::kKittyGraphics:
         if (profile_.kittyGraphics) answer = "\x1b_Gi=31;OK\x1b\\";
         break;
+      case ModelQuery::kStatus:
+        if (!profile_.deviceAttributes.empty()) answer = "\x1b[0n";
+        break;
     }
-    if (!answer.empty()) WriteAll(master_, answer);
+    // Held, every answer waits: a terminal answers in order.
+    if (holdAnswers_) {
+      heldAnswers_ += answer;
+    } else if (!answer.empty()) {
+      WriteAll(master_, answer);
+    }
   }
   model.queries.clear();
 }
@@ -314,7 +317,8 @@ void FakeTerminal::HangUp() {
 void FakeTerminal::HoldAnswers(bool hold) {
   holdAnswers_ = hold;
   if (!hold) {
-    for (; heldAnswers_ > 0; --heldAnswers_) WriteAll(master_, profile_.deviceAttributes);
+    WriteAll(master_, heldAnswers_);
+    heldAnswers_.clear();
   }
 }
 

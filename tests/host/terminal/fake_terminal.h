@@ -71,8 +71,8 @@ class FakeTerminal {
   // Closes the pty's master side, as a terminal window that goes away does.
   void HangUp();
 
-  // Answers to the device attributes' query are held back until released, as
-  // over a link so slow that the terminal has not drawn the last frame yet.
+  // Answers to the queries are held back until released, as over a link so slow
+  // that the terminal has not drawn the last frame yet.
   void HoldAnswers(bool hold);
 
   // Reads the program's output no faster than `bytesPerSecond` (0: as fast as it
@@ -114,7 +114,7 @@ class FakeTerminal {
   bool stopped_ = false;
   std::optional<int> endStatus_;
   bool holdAnswers_ = false;
-  int heldAnswers_ = 0;
+  std::string heldAnswers_;  // the answers held back, in order
   int attributeQueries_ = 0;
   long bytesPerSecond_ = 0;
   long rateRead_ = 0;  // bytes read since rateStart_, at the limited rate

@@ -181,6 +181,9 @@ void TerminalModel::Csi(std::string_view parameters, char final) {
       return;
     case 'c':
       return queries.push_back(ModelQuery::kDeviceAttributes);
+    case 'n':
+      if (value(0, 0) == 5) return queries.push_back(ModelQuery::kStatus);
+      break;
     case 't':
       if (value(0, 0) == 16) return queries.push_back(ModelQuery::kCellPixels);
       if (value(0, 0) == 14) return queries.push_back(ModelQuery::kTextAreaPixels);

@@ -45,6 +45,7 @@ enum class ModelQuery {
   kGraphicsGeometry,
   kKittyKeyboard,
   kKittyGraphics,
+  kStatus,  // the device status report (CSI 5 n)
 };
 
 class TerminalModel {

@@ -89,6 +89,7 @@ class Show {
     capabilities_ = session_.Detect(typed);
     mode_ = ChooseTerminalMode(ReadTerminalMode(Setting("VEXA_TERMINAL")), capabilities_);
     session_.UseKeyboard(capabilities_.kittyKeyboard);
+    if (capabilities_.answered) session_.AnswersQueries();
     if (mode_ == TerminalMode::kKitty) session_.UsesKittyImages();
     writer_.emplace(mode_);
     pacer_.emplace(capabilities_.answered);
