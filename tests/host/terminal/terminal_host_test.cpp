@@ -12,7 +12,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,89 @@ TEST(TerminalHostRun, ALostTerminalEndsTheRunAsAHangup) {
   const auto status = run.fake.WaitEnd();
   ASSERT_TRUE(status.has_value()) << "still running after its terminal went away";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP) << *status;
+}
+
+// tmux draws no sixel but keeps every cell: in it the finder's loading screen is
+// its text and the prompt its half blocks, cell for cell, and the terminal is the
+// host without a display there too.
+TEST(TerminalHostInTmux, TheTextScreenAndHalfBlocksAreItsCells) {
+  if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux missing";
+  const std::string socket = "vexa-terminal-host-test-" + std::to_string(getpid());
+  const fs::path folder = MakeTemporaryFolder("tmux-run");
+  const auto tmux = [&](const std::string& arguments) {
+    const fs::path out = folder / "tmux.out";
+    const int status = std::system(
+        ("tmux -L " + socket + " -f /dev/null " + arguments + " >'" + out.string() + "' 2>&1")
+            .c_str());
+    EXPECT_EQ(status, 0) << "tmux " << arguments << ": " << ReadWholeFile(out);
+    return ReadWholeFile(out);
+  };
+  struct Server {
+    std::string socket;
+    ~Server() { std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str()); }
+  } server{socket};
+  // The pane read into a model terminal a row at a time (tmux's colours carry on
+  // from one row to the next).
+  const auto capture = [&] {
+    TerminalModel model(107, 38);
+    const std::string text = tmux("capture-pane -e -p -N -t 0");
+    std::size_t at = 0;
+    for (int row = 1; row <= 38 && at < text.size(); ++row) {
+      const std::size_t end = std::min(text.find('\n', at), text.size());
+      model.Feed("\x1b[" + std::to_string(row) + ";1H" + text.substr(at, end - at));
+      at = end + 1;
+    }
+    return model;
+  };
+  const fs::path snapshots = folder / "snapshots";
+  tmux("new-session -d -x 107 -y 38 'cd " + std::string(VEXA_DATA_DIR) +
+       " && env -u DISPLAY -u WAYLAND_DISPLAY -u VEXA_VIDEO VEXA_SNAPSHOTS=" + snapshots.string() +
+       " " + VEXWIN_PATH + " /NOINTRO'");
+  const auto shown = [&](int number) -> std::optional<ShownSnapshot> {
+    char stem[16];
+    std::snprintf(stem, sizeof stem, "%04d.json", number);
+    for (int i = 0; i < 200; ++i, usleep(50000)) {
+      try {
+        if (fs::exists(snapshots / stem)) return LoadShownSnapshot(snapshots / stem);
+      } catch (const std::exception&) {
+      }
+    }
+    return std::nullopt;
+  };
+  // Looked at until it is there: the frame goes out as the wait begins.
+  const auto eventually = [](const std::function<std::string()>& difference) {
+    std::string why;
+    for (int i = 0; i < 40; ++i, usleep(50000)) {
+      why = difference();
+      if (why.empty()) break;
+    }
+    return why;
+  };
+  const auto loading = shown(1);
+  ASSERT_TRUE(loading.has_value());
+  EXPECT_EQ(eventually([&] { return TextScreenDifference(capture(), *loading); }), "");
+  const auto prompt = shown(2);
+  ASSERT_TRUE(prompt.has_value());
+  const ScreenPlan plan = PlanScreen(ScreenMode::kGraphics, TerminalMode::kBlocks, {107, 38, 0, 0});
+  ASSERT_EQ(plan.kind, ScreenPlan::Kind::kHalfBlocks);
+  EXPECT_EQ(eventually([&] {
+              const TerminalModel model = capture();
+              std::string why;
+              // With the cursor, and without: it blinks.
+              for (const IndexedPicture& picture : {ShownPicture(*prompt), prompt->picture}) {
+                IndexedPicture small;
+                ScaleNearest(picture, plan.picture.width, plan.picture.height, small);
+                why = HalfBlocksDifference(model, small, plan.row, plan.column);
+                if (why.empty()) break;
+              }
+              return why;
+            }),
+            "");
+  // Ctrl+C ends the run, and with it the session.
+  tmux("send-keys -t 0 C-c");
+  const std::string alive = "tmux -L " + socket + " has-session 2>/dev/null";
+  for (int i = 0; i < 100 && std::system(alive.c_str()) == 0; ++i) usleep(50000);
+  EXPECT_NE(std::system(alive.c_str()), 0) << "still running after Ctrl+C";
 }
 
 }  // namespace
