@@ -12,6 +12,7 @@
 #include "host/terminal/kitty_graphics.h"
 #include "host/terminal/terminal_signals.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -105,7 +106,8 @@ TerminalCapabilities TerminalSession::Detect(std::vector<TerminalEvent>& typed) 
   const Clock::time_point giveUp = Clock::now() + kDetectionTimeout;
   std::vector<TerminalEvent> events;
   std::string bytes;
-  while (!detection.Complete() && Clock::now() < giveUp) {
+  // A stop meanwhile is not kept waiting for a terminal that does not answer.
+  while (!detection.Complete() && Clock::now() < giveUp && StopSignal() == 0) {
     Wait(giveUp, {});
     if (!Read(bytes)) break;
     input.Feed(bytes, Clock::now(), events);

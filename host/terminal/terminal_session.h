@@ -42,8 +42,8 @@ class TerminalSession {
   void Take();
 
   // Asks what the terminal can do and waits up to kDetectionTimeout for the
-  // answers (until the device attributes' answer). Keys typed meanwhile are kept
-  // in `typed`, in order. Call once, after Take.
+  // answers (until the device attributes' answer, or a stop request). Keys typed
+  // meanwhile are kept in `typed`, in order. Call once, after Take.
   TerminalCapabilities Detect(std::vector<TerminalEvent>& typed);
 
   // The keyboard mode: kitty's protocol (flags 1) where `kittyKeyboard`, else the

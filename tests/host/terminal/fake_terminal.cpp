@@ -253,18 +253,19 @@ bool FakeTerminal::PumpUntil(const std::function<bool()>& done, Milliseconds tim
     if (done()) return true;
     const auto left = std::chrono::duration_cast<Milliseconds>(giveUp - Clock::now());
     if (left.count() <= 0) return false;
-    // At a limited rate: no more than the rate allows since it was set, read in
-    // pieces of a few milliseconds' worth.
+    // At a limited rate: a bucket of 10 ms worth of bytes, filled at the rate,
+    // and read no further than it holds, as a link takes no more than it carries
+    // and banks no time it stood idle.
     std::size_t room = 65536;
     int wait = static_cast<int>(std::min<long long>(left.count(), 50));
     if (bytesPerSecond_ > 0) {
       const Clock::time_point now = Clock::now();
-      if (rateRead_ == 0) rateStart_ = now;
-      const long allowed =
-          static_cast<long>(std::chrono::duration<double>(now - rateStart_).count() *
-                            static_cast<double>(bytesPerSecond_)) -
-          rateRead_;
-      room = static_cast<std::size_t>(std::clamp<long>(allowed, 0, bytesPerSecond_ / 200 + 1));
+      const double capacity = static_cast<double>(bytesPerSecond_) / 100;
+      rateTokens_ = std::min(
+          capacity, rateTokens_ + std::chrono::duration<double>(now - rateFilled_).count() *
+                                      static_cast<double>(bytesPerSecond_));
+      rateFilled_ = now;
+      room = static_cast<std::size_t>(rateTokens_);
       if (room == 0) wait = 0;
     }
     pollfd watched[2] = {{room > 0 ? master_ : -1, POLLIN, 0}, {reports_, POLLIN, 0}};
@@ -273,7 +274,7 @@ bool FakeTerminal::PumpUntil(const std::function<bool()>& done, Milliseconds tim
     if ((watched[0].revents & POLLIN) != 0) {
       char buffer[65536];
       const ssize_t got = read(master_, buffer, std::min(room, sizeof buffer));
-      if (got > 0 && bytesPerSecond_ > 0) rateRead_ += got;
+      if (got > 0 && bytesPerSecond_ > 0) rateTokens_ -= static_cast<double>(got);
       if (got > 0) {
         output_.append(buffer, static_cast<std::size_t>(got));
         model.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));

@@ -77,7 +77,11 @@ class FakeTerminal {
 
   // Reads the program's output no faster than `bytesPerSecond` (0: as fast as it
   // comes), as a terminal at the end of a slow link takes it.
-  void LimitRate(long bytesPerSecond) { bytesPerSecond_ = bytesPerSecond; }
+  void LimitRate(long bytesPerSecond) {
+    bytesPerSecond_ = bytesPerSecond;
+    rateTokens_ = 0;
+    rateFilled_ = std::chrono::steady_clock::now();
+  }
 
   // The device attributes' queries the program asked so far: one after each
   // frame it sent, and one as it asked what the terminal can do.
@@ -117,8 +121,8 @@ class FakeTerminal {
   std::string heldAnswers_;  // the answers held back, in order
   int attributeQueries_ = 0;
   long bytesPerSecond_ = 0;
-  long rateRead_ = 0;  // bytes read since rateStart_, at the limited rate
-  std::chrono::steady_clock::time_point rateStart_{};
+  double rateTokens_ = 0;  // the bytes the limited rate lets be read now
+  std::chrono::steady_clock::time_point rateFilled_{};
   std::string output_;
 };
 
