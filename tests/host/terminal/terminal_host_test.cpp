@@ -48,6 +48,7 @@ constexpr char kDown[] = "\x1b[B";
 constexpr char kBackspace[] = "\x7f";
 constexpr char kEnter[] = "\r";
 constexpr char kCtrlF5[] = "\x1b[15;5~";
+constexpr char kCtrlShiftF5[] = "\x1b[15;6~";
 
 // A terminal of its kind at its size, and the mode its answers get.
 struct Terminal {
@@ -311,10 +312,11 @@ TEST(TerminalHostRun, ATerminalThatHasNotDrawnTheLastFrameGetsNoNewOneAndThenThe
   ASSERT_TRUE(run.fake.WaitEnd().has_value());
 }
 
-// Ctrl+F5 saves a screenshot; the announcement goes to the terminal's title,
+// Ctrl+F5 saves a screenshot and Ctrl+Shift+F5 records (as xterm and kitty send
+// them); each announcement goes to the terminal's title,
 // which is put back, and its line on standard error comes once the terminal is
 // given back, as does a refusal's, after the closing of the alternate screen.
-TEST(TerminalHostRun, TheScreenshotKeyAndARefusalSpeakAfterTheTerminalIsGivenBack) {
+TEST(TerminalHostRun, TheCaptureKeysAndARefusalSpeakAfterTheTerminalIsGivenBack) {
   const fs::path empty = MakeTemporaryFolder("terminal-no-data");
   TerminalRun run(Kitty(), VEXWIN_PATH, {"/NOINTRO"}, {}, empty);
   run.ExpectShown(2);
@@ -324,6 +326,17 @@ TEST(TerminalHostRun, TheScreenshotKeyAndARefusalSpeakAfterTheTerminalIsGivenBac
       << run.fake.model.title;
   EXPECT_TRUE(fs::exists(run.snapshots / "capture" / "vexwin-0001.png"));
   EXPECT_EQ(run.fake.model.titles.size(), 1u) << "the terminal's own title is kept";
+  // Ctrl+Shift+F5 starts a recording and stops it.
+  run.fake.Type(kCtrlShiftF5);
+  ASSERT_TRUE(run.fake.PumpUntil(
+      [&] { return run.fake.model.title.find("vexwin - recording ") == 0; }, 5000ms))
+      << run.fake.model.title;
+  run.fake.PumpFor(300ms);
+  run.fake.Type(kCtrlShiftF5);
+  ASSERT_TRUE(run.fake.PumpUntil(
+      [&] { return run.fake.model.title.find("vexwin - recorded ") == 0; }, 5000ms))
+      << run.fake.model.title;
+  EXPECT_TRUE(fs::exists(run.snapshots / "capture" / "vexwin-0002.gif"));
   // While the terminal shows the screen, nothing of the line reaches it.
   const std::size_t shownSoFar = run.fake.Output().size();
   run.fake.Type(std::string("BOSTON") + kEnter);
@@ -339,6 +352,7 @@ TEST(TerminalHostRun, TheScreenshotKeyAndARefusalSpeakAfterTheTerminalIsGivenBac
   ASSERT_GT(left, shownSoFar);
   const std::string after = output.substr(left);
   const std::size_t saved = after.find("vexwin: saved ");
+  EXPECT_NE(after.find("vexwin: recorded "), std::string::npos) << after;
   const std::size_t refused = after.find("vexwin: cannot open lum.dat: No such file or directory");
   EXPECT_NE(saved, std::string::npos) << after;
   EXPECT_NE(refused, std::string::npos) << after;
