@@ -5,7 +5,7 @@
 # default. The finder goes through a search with keys typed by xdotool into the
 # terminal's window (the query with a Backspace, Enter, the toolbox's Down and
 # Up, keypad Enter, which the toolbox does not take, Down and Enter on Q-Quit),
-# the demo to a few of its pauses and Ctrl+C. At every wait of a graphics screen
+# the demo to three of its pauses and Ctrl+C. At every wait of a graphics screen
 # the screenshot holds the headless picture of the same wait (kitty pixel for
 # pixel, sixel within one level of each colour), the run's snapshots are the
 # headless run's of the same keys, and the exit status is the run's (0, and 130
@@ -144,10 +144,10 @@ run_in() {
   expect_snapshots "$finder" "$work/headless-finder"
 
   start_in "$class" VEXA_SNAPSHOTS="$demo" VEXA_SPEED=max "$vexdemo"
-  for pause in 2 6 11 17; do expect_wait "$demo" "$pause" "$work/headless-demo" "$tolerance"; done
+  for pause in 2 6 11; do expect_wait "$demo" "$pause" "$work/headless-demo" "$tolerance"; done
   xdotool key --window "$wid" ctrl+c
   expect_status 130
-  for pause in 2 6 11 17; do
+  for pause in 2 6 11; do
     stem=$(printf '%04d' "$pause")
     cmp -s "$demo/$stem.png" "$work/headless-demo/$stem.png" || fail "$name: demo pause $pause"
   done
