@@ -127,25 +127,29 @@ run_in() {
   start_in "$class" VEXA_SNAPSHOTS="$finder" VEXA_PRINTER=/dev/null "$vexwin" /NOINTRO
   expect_wait "$finder" 1 "$work/headless-finder" "$tolerance"
   expect_wait "$finder" 2 "$work/headless-finder" "$tolerance"
-  xdotool type --window "$wid" --delay 30 BOSTNO
-  xdotool key --window "$wid" --delay 30 BackSpace BackSpace
-  xdotool type --window "$wid" --delay 30 ON
-  xdotool key --window "$wid" Return
+  xdotool type --delay 30 BOSTNO
+  xdotool key --delay 30 BackSpace BackSpace
+  xdotool type --delay 30 ON
+  xdotool key Return
   expect_wait "$finder" 3 "$work/headless-finder" "$tolerance"
   expect_wait "$finder" 4 "$work/headless-finder" "$tolerance"
-  xdotool key --window "$wid" Down
+  xdotool key Down
   expect_wait "$finder" 5 "$work/headless-finder" "$tolerance"
-  xdotool key --window "$wid" Up
+  xdotool key Up
   expect_wait "$finder" 6 "$work/headless-finder" "$tolerance"
-  xdotool key --window "$wid" --delay 200 KP_Enter Down
+  xdotool key --delay 200 KP_Enter Down
   expect_wait "$finder" 7 "$work/headless-finder" "$tolerance"
-  xdotool key --window "$wid" Return
+  # The keys that end a run go to the focused window by XTEST alone and are let go
+  # of at once: once the window is gone, xdotool could not, and they would repeat.
+  xdotool key Return
+  xdotool keyup Return 2>/dev/null
   expect_status 0
   expect_snapshots "$finder" "$work/headless-finder"
 
   start_in "$class" VEXA_SNAPSHOTS="$demo" VEXA_SPEED=max "$vexdemo"
   for pause in 2 6 11; do expect_wait "$demo" "$pause" "$work/headless-demo" "$tolerance"; done
-  xdotool key --window "$wid" ctrl+c
+  xdotool key ctrl+c
+  xdotool keyup ctrl c 2>/dev/null
   expect_status 130
   for pause in 2 6 11; do
     stem=$(printf '%04d' "$pause")
