@@ -160,6 +160,8 @@ class TerminalDevice final : public Device {
   }
 
   // Shown in the terminal window's title, as the window host shows it in its own.
+  // (What the terminal is to keep besides, such as a text to copy as OSC 52, goes
+  // out through session_ the same way.)
   void Announce(std::string_view message) override {
     session_.SetTitle(message.empty() ? std::string()
                                       : programName_ + " - " + std::string(message));
