@@ -3,13 +3,12 @@
 // The terminal host's figures, measured on a pty under the fake terminal of the
 // tests (answering as xterm -ti vt340, kitty or a terminal without graphics, as
 // fast as the machine lets it): for a search at the authentic speed and for the
-// whole demo in each mode, the frames sent, their bytes (each frame and a
-// second), and how long after each wait began its screen had reached the
-// terminal; start-up to the first frame; the processor time used at the prompt;
-// and the demo through a 1 Mbit/s and a 128 kbit/s link (the pty read no
-// faster), which must end on time with frames dropped, not queued. --quick leaves out the demo runs,
-// --link runs only the demo, with the link and without.
-// Prints a Markdown table for the README.
+// whole demo in each mode, the frames sent and their bytes (each frame and a
+// second); the demo through a 1 Mbit/s and a 128 kbit/s link (the pty read no
+// faster), which must end on time with frames dropped, not queued; start-up to
+// the first frame; the processor time used at the prompt. --quick leaves out the
+// demo runs, --link runs only the demo through the links. Prints Markdown tables
+// for the README.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,8 +56,8 @@ struct RunFigures {
 };
 
 fs::path TemporaryFolder() {
-  char name[] = "/tmp/vexa-terminal-figures-XXXXXX";
-  return mkdtemp(name);
+  std::string name = (fs::temp_directory_path() / "vexa-terminal-figures-XXXXXX").string();
+  return mkdtemp(name.data());
 }
 
 // Runs `arguments` in `terminal` until it ends; the frames are the device
