@@ -53,5 +53,25 @@ start_xvfb() {
 clean_test_environment() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   unset SDL_VIDEODRIVER VEXA_VIDEO VEXA_SPEED VEXA_KEYS VEXA_SNAPSHOTS VEXA_PRINTER VEXA_RECORD \
-    VEXA_CAPTURE
+    VEXA_CAPTURE VEXA_TERMINAL VEXA_TRANSCRIPT
+}
+
+# The start of a test that needs an X server: skipped (status 77) where Xvfb is
+# not installed, else an Xvfb with a screen of $1 and the clean environment; a
+# server that does not start is the caller's `fail`.
+begin_xvfb_test() {
+  if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb is not installed: skipped"
+    exit 77
+  fi
+  start_xvfb "$1" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  clean_test_environment
+}
+
+# What a probe run wrote to $work/out and $work/err, for a failure's report.
+show_probe_output() {
+  if [ -f "$work/out" ]; then
+    echo "--- probe output"; cat "$work/out"
+    echo "--- probe errors"; cat "$work/err"
+  fi
 }

@@ -11,19 +11,14 @@ set -uo pipefail
 
 probe=$1
 gif_frames=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
 source "$(dirname "$0")/../support/xvfb_session.sh"
 fail() {
   echo "FAIL: $*"
-  [ -f "$work/out" ] && { echo "--- probe output"; cat "$work/out"; echo "--- probe errors"; cat "$work/err"; }
+  show_probe_output
   exit 1
 }
 
-start_xvfb 1600x1200 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1600x1200
 
 lines() { wc -l <"$work/out"; }
 wait_for_line() {

@@ -10,24 +10,15 @@ set -uo pipefail
 
 probe=$1
 close_window=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
-
 source "$(dirname "$0")/../support/xvfb_session.sh"
 
 fail() {
   echo "FAIL: $*"
-  if [ -f "$work/out" ]; then
-    echo "--- probe output"; cat "$work/out"
-    echo "--- probe errors"; cat "$work/err"
-  fi
+  show_probe_output
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 
 lines() { wc -l <"$work/out"; }
 
