@@ -56,14 +56,22 @@ clean_test_environment() {
     VEXA_CAPTURE VEXA_TERMINAL VEXA_TRANSCRIPT
 }
 
-# The start of a test that needs an X server: skipped (status 77) where Xvfb is
-# not installed, else an Xvfb with a screen of $1 and the clean environment; a
-# server that does not start is the caller's `fail`.
+# Skips the test (status 77) unless every command named is installed.
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is not installed: skipped"
+      exit 77
+    fi
+  done
+}
+
+# The start of a test that needs an X server: skipped where Xvfb is not
+# installed, else an Xvfb with a screen of $1 and the clean environment; a server
+# that does not start is the caller's `fail`.
 begin_xvfb_test() {
-  if ! command -v Xvfb >/dev/null; then
-    echo "Xvfb is not installed: skipped"
-    exit 77
-  fi
+  skip_without Xvfb
   start_xvfb "$1" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
   clean_test_environment
 }
