@@ -83,3 +83,25 @@ show_probe_output() {
     echo "--- probe errors"; cat "$work/err"
   fi
 }
+
+# Pixels that differ between two pictures of the same size ("error" otherwise).
+differing_pixels() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1) && { echo "$count"; return; }
+  [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo "error"
+}
+
+# Waits until a screenshot of $1 (a window id, or root) is the picture $2 (frames
+# come asynchronously), failing with $3 when none is; the last screenshot is kept
+# as $work/failed.png.
+expect_picture() {
+  local differing
+  for _ in $(seq 40); do
+    import -window "$1" "$work/shot.png" 2>/dev/null || { sleep 0.1; continue; }
+    differing=$(differing_pixels "$work/shot.png" "$2")
+    [ "$differing" = 0 ] && return
+    sleep 0.1
+  done
+  cp "$work/shot.png" "$work/failed.png" 2>/dev/null
+  fail "$3: $differing pixels differ"
+}
