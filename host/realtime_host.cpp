@@ -168,7 +168,8 @@ class RealtimeHost final : public Host {
         device_(*owned_.device),
         turns_(device_.Turns()),
         clock_(device_.Now(), ClockUnits()),
-        typist_(std::move(settings.keys)) {
+        typist_(std::move(settings.keys)),
+        endWhenKeysRunOut_(settings.endWhenKeysRunOut) {
     if (settings.records) {
       records_ = settings.records(RecordHooks{
           .now = [this] { return std::max(ClockUnits(), clock_.UnitsAt(device_.Now())); },
@@ -218,6 +219,7 @@ class RealtimeHost final : public Host {
       AdvanceClockTo(clock_.UnitsAt(device_.Now()));
       return;
     }
+    if (endWhenKeysRunOut_ && deadline == kNoDeadline) throw ScriptExhausted{};
     PresentFrame();
     Sleep(deadline == kNoDeadline ? kNever : clock_.TimeOf(deadline), /*endOnInput=*/true);
     AdvanceClockTo(clock_.UnitsAt(device_.Now()));
@@ -374,6 +376,7 @@ class RealtimeHost final : public Host {
   const TurnSource turns_;
   const RealtimeClock clock_;
   ScriptTypist typist_;
+  const bool endWhenKeysRunOut_;
   RgbImage frame_;                   // the frame shown
   RgbImage next_;                    // the one before, kept for its buffer
   std::optional<CursorBox> cursor_;  // the line cursor of the frame shown, while a line is read

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "host/device.h"
+#include "host/realtime_host.h"
+#include "host/snapshot_json.h"
 #include "host/web/web_keys.h"
 #include "machine/cp437.h"
 #include "machine/services.h"
@@ -55,6 +57,14 @@ EM_JS(void, vexa_web_run_ends, (), { Module.vexaHost.runEnds(); });
 
 EM_JS(void, vexa_web_print_job, (const char* utf8, int length, int complete),
       { Module.vexaHost.printJob(UTF8ToString(utf8, length), complete); });
+
+EM_JS(void, vexa_web_snapshot,
+      (int number, const char* json, int jsonLength, const std::uint8_t* attributes,
+       int attributeLength, const std::uint8_t* rgb, int width, int height),
+      {
+        Module.vexaHost.snapshot(number, json, jsonLength, attributes, attributeLength, rgb, width,
+                                 height);
+      });
 
 namespace vexa {
 namespace {
@@ -160,9 +170,44 @@ class WebDevice final : public Device {
   std::vector<DeviceInput> input_;  // translated, not yet polled
 };
 
+// The snapshots of VEXA_SNAPSHOTS=events: at every wait and at the end, what the
+// headless host writes into its files, told to the page's script instead.
+class SnapshotEvents final : public RunRecords {
+ public:
+  void WaitBegins(WaitKind kind, int seconds) override {
+    Tell(SnapshotEvent(kind), kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
+         std::nullopt);
+  }
+  bool TakeKey(const KeyPress&, bool) override { return false; }
+  void FrameShown() override {}
+  void RunEnds(EndKind kind, int status) override {
+    Tell(SnapshotEvent(kind), std::nullopt, status);
+  }
+
+ private:
+  void Tell(const char* event, std::optional<int> seconds, std::optional<int> exitStatus) {
+    const Machine& machine = TheMachine();
+    const std::string json = SnapshotJson(machine, event, seconds, exitStatus);
+    RenderScreen(machine, picture_);
+    const bool graphics = machine.mode == ScreenMode::kGraphics;
+    vexa_web_snapshot(++count_, json.data(), static_cast<int>(json.size()),
+                      graphics ? machine.graphics.pixels.data() : nullptr,
+                      graphics ? static_cast<int>(machine.graphics.pixels.size()) : 0,
+                      picture_.pixels.data(), picture_.width, picture_.height);
+  }
+
+  int count_ = 0;
+  RgbImage picture_;
+};
+
 class PrinterPanel final : public PrinterTarget {
  public:
-  void StartJob() override { job_.clear(); }
+  explicit PrinterPanel(bool refuses) : refuses_(refuses) {}
+
+  void StartJob() override {
+    if (refuses_) Refuse("cannot print: the printer refuses every job (printer=refuse)");
+    job_.clear();
+  }
 
   void Write(std::string_view bytes) override {
     for (const char byte : bytes) {
@@ -188,6 +233,7 @@ class PrinterPanel final : public PrinterTarget {
     job_.clear();
   }
 
+  const bool refuses_;
   std::string job_;  // UTF-8
 };
 
@@ -197,8 +243,18 @@ std::unique_ptr<Device> MakeWebDevice() {
   return std::make_unique<WebDevice>();
 }
 
-std::unique_ptr<PrinterTarget> MakePrinterPanel() {
-  return std::make_unique<PrinterPanel>();
+std::unique_ptr<Host> MakeWebHost(WebHostSettings settings) {
+  RealtimeSettings realtime;
+  realtime.keys = std::move(settings.keys);
+  realtime.endWhenKeysRunOut = settings.endWhenKeysRunOut;
+  if (settings.snapshotEvents) {
+    realtime.records = [](RecordHooks) { return std::make_unique<SnapshotEvents>(); };
+  }
+  return MakeRealtimeHost(MakeWebDevice(), std::move(realtime));
+}
+
+std::unique_ptr<PrinterTarget> MakePrinterPanel(bool refuses) {
+  return std::make_unique<PrinterPanel>(refuses);
 }
 
 }  // namespace vexa
