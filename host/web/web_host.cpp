@@ -55,8 +55,12 @@ EM_JS(void, vexa_web_wait_begins, (int kind, int seconds),
 
 EM_JS(void, vexa_web_run_ends, (), { Module.vexaHost.runEnds(); });
 
-EM_JS(void, vexa_web_print_job, (const char* utf8, int length, int complete),
-      { Module.vexaHost.printJob(UTF8ToString(utf8, length), complete); });
+// A print job reaches the page in pieces of UTF-8 as it is printed, so that a job
+// of any size is held by the page (as a Blob) and never whole in the module.
+EM_JS(void, vexa_web_print_piece, (const char* utf8, int length),
+      { Module.vexaHost.printPiece(utf8, length); });
+
+EM_JS(void, vexa_web_print_job, (int complete), { Module.vexaHost.printJob(complete); });
 
 EM_JS(void, vexa_web_snapshot,
       (int number, const char* json, int jsonLength, const std::uint8_t* attributes,
@@ -107,13 +111,20 @@ class WebDevice final : public Device {
   // The page's clock (performance.now(), in milliseconds).
   DeviceTime Now() override { return static_cast<DeviceTime>(emscripten_get_now() * 1e6); }
 
+  // A sleep whose time has come lets the page run only where it has not run for
+  // a while: each time it runs costs the program a turn of the browser's event
+  // loop (and a frame where one is due), which a program that waits many times
+  // in a row without sleeping (at max speed) would pay at each wait.
   Woken SleepUntil(DeviceTime until) override {
     if (!input_.empty()) return Woken::kInput;
     const DeviceTime now = Now();
+    if (until <= now && now - lastRan_ < kRunsAtLeastEvery) return Woken::kTime;
     const double milliseconds = until == kNever ? -1
                                 : until <= now  ? 0
                                                 : static_cast<double>(until - now) / 1e6;
-    return vexa_web_sleep(milliseconds) != 0 ? Woken::kInput : Woken::kTime;
+    const bool woken = vexa_web_sleep(milliseconds) != 0;
+    lastRan_ = Now();
+    return woken ? Woken::kInput : Woken::kTime;
   }
 
   // One thread: nothing sleeps while the host runs, and the page's stop wakes a
@@ -166,8 +177,12 @@ class WebDevice final : public Device {
     return true;
   }
 
+  // A sleep of no time lets the page run at least this often (a 60 Hz frame).
+  static constexpr DeviceTime kRunsAtLeastEvery = 16'000'000;
+
   std::vector<std::uint32_t> rgba_;
   std::vector<DeviceInput> input_;  // translated, not yet polled
+  DeviceTime lastRan_ = 0;          // when the page last ran
 };
 
 // The snapshots of VEXA_SNAPSHOTS=events: at every wait and at the end, what the
@@ -206,35 +221,46 @@ class PrinterPanel final : public PrinterTarget {
 
   void StartJob() override {
     if (refuses_) Refuse("cannot print: the printer refuses every job (printer=refuse)");
-    job_.clear();
+    piece_.clear();
+    started_ = true;
   }
 
   void Write(std::string_view bytes) override {
     for (const char byte : bytes) {
       const auto character = static_cast<std::uint8_t>(byte);
       if (character < 0x20) {
-        job_.push_back(byte);
+        piece_.push_back(byte);
       } else {
-        AppendUtf8(job_, UnicodeFromCp437(character));
+        AppendUtf8(piece_, UnicodeFromCp437(character));
       }
     }
+    if (piece_.size() >= kPieceBytes) HandPiece();
   }
 
   void EndJob() override { Hand(/*complete=*/true); }
 
   // A job cut short still shows what was printed, marked as such.
   void AbandonJob() noexcept override {
-    if (!job_.empty()) Hand(/*complete=*/false);
+    if (started_) Hand(/*complete=*/false);
   }
 
  private:
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+  void HandPiece() noexcept {
+    if (!piece_.empty()) vexa_web_print_piece(piece_.data(), static_cast<int>(piece_.size()));
+    piece_.clear();
+  }
+
   void Hand(bool complete) noexcept {
-    vexa_web_print_job(job_.data(), static_cast<int>(job_.size()), complete ? 1 : 0);
-    job_.clear();
+    HandPiece();
+    vexa_web_print_job(complete ? 1 : 0);
+    started_ = false;
   }
 
   const bool refuses_;
-  std::string job_;  // UTF-8
+  bool started_ = false;
+  std::string piece_;  // UTF-8 not yet handed to the page
 };
 
 }  // namespace

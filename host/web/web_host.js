@@ -10,9 +10,10 @@
 // vexaData (lum.dat as a Blob, a File the person chose, or null) and
 // vexaEvent(type, detail), which hears:
 //   frame        {first}        a frame was shown (first: the run's first)
-//   wait         {number, kind, seconds}
+//   wait         {number, kind, seconds, show}
 //                               a wait of the program begins (numbered from 1, as
-//                               headless snapshots are), its screen already shown
+//                               headless snapshots are); its screen is shown at the
+//                               next animation frame, or at once by show()
 //   snapshot     {number, json, attributes, picture}
 //                               with VEXA_SNAPSHOTS=events only: at every wait (just
 //                               before its wait event) and at the end, the headless
@@ -20,8 +21,10 @@
 //                               graphics screen's attributes (a Uint8Array, or
 //                               null in text mode) and the picture ({width, height,
 //                               rgb: a Uint8Array})
-//   print        {text, complete}
-//                               a print job ended (complete: false when cut short)
+//   print        {blob, lines, text, complete}
+//                               a print job ended: the job as a Blob (UTF-8 text),
+//                               its lines, its text when it is under 1 MiB (else
+//                               null), complete false when it was cut short
 //   fullscreen   {}             Alt+Enter or F11 was pressed on the canvas
 //   ended        {}             the program's run is over; the module exits next
 // What the page may do (Module.vexaHost): stop() ends the run as closing the window
@@ -53,8 +56,8 @@ Module['vexaHost'] = (function () {
   // ---- The screen.
   // The device presents a frame whenever the real-time host shows one; the page
   // draws the latest at the browser's next animation frame, so however often the
-  // program presents, the canvas changes at most once a frame. At a wait and at
-  // the end it is drawn at once, so that what the page tells comes with its screen.
+  // program presents, the canvas changes at most once a frame. At the end it is
+  // drawn at once, and at a wait when the page's script asks (show()).
   // A frame whose pixels did not change (the cursor blinked) repaints only the
   // cursor's cells.
 
@@ -195,6 +198,12 @@ Module['vexaHost'] = (function () {
   // next opening's), the slice read last, and, while the file is read in order,
   // the next slice, already asked for.
 
+  // ---- The print job that is running, in the pieces printed so far.
+  const PRINT_TEXT_BYTES = 1 << 20;
+  let printParts = [];
+  let printBytes = 0;
+  let printLines = 0;
+
   const SLICE_BYTES = 4 << 20;
   let data = Module['vexaData'] || null;
   const openFiles = new Map();
@@ -287,9 +296,11 @@ Module['vexaHost'] = (function () {
       stringToUTF8(String(Module['vexaSettings'][name]), out, size);
     },
 
+    // The wait's screen is drawn with the next animation frame, as every frame is
+    // (a program at max speed may begin many waits in one); a script that looks at
+    // the canvas as the wait begins has it drawn at once with show().
     waitBegins(kind, seconds) {
-      showLatest();
-      tell('wait', {number: ++waits, kind: kinds[kind], seconds});
+      tell('wait', {number: ++waits, kind: kinds[kind], seconds, show: showLatest});
     },
 
     // A snapshot (VEXA_SNAPSHOTS=events): the JSON's UTF-8, the attributes (none:
@@ -303,8 +314,32 @@ Module['vexaHost'] = (function () {
       });
     },
 
-    printJob(text, complete) {
-      tell('print', {text, complete: complete !== 0});
+    // A piece of the print job that is running, as it is printed.
+    printPiece(utf8, length) {
+      const piece = HEAPU8.slice(utf8, utf8 + length);
+      for (let i = 0; i < piece.length; ++i) {
+        if (piece[i] === 10) ++printLines;
+      }
+      printParts.push(piece);
+      printBytes += length;
+    },
+
+    printJob(complete) {
+      const blob = new Blob(printParts, {type: 'text/plain;charset=utf-8'});
+      let text = null;
+      if (printBytes < PRINT_TEXT_BYTES) {
+        const whole = new Uint8Array(printBytes);
+        let at = 0;
+        for (const part of printParts) {
+          whole.set(part, at);
+          at += part.length;
+        }
+        text = new TextDecoder().decode(whole);
+      }
+      tell('print', {blob, lines: printLines, text, complete: complete !== 0});
+      printParts = [];
+      printBytes = 0;
+      printLines = 0;
     },
 
     fullScreen() {

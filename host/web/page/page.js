@@ -58,20 +58,30 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-function showJob(program, text, complete) {
+// A print job in the printer panel: its title, a link that saves it whole, and
+// its text (the first 256 KiB of a bigger one, read from the job as it is shown).
+const SHOWN_JOB_BYTES = 256 * 1024;
+
+function showJob(program, job) {
   document.getElementById('no-jobs').hidden = true;
   const number = ++jobCount;
-  const lines = text.split('\r\n').length - 1;
   const item = document.createElement('li');
   const title = document.createElement('span');
-  title.textContent = `Job ${number}: ${program.name}, ${lines} line${lines === 1 ? '' : 's'}` +
-                      (complete ? '' : ' (cut short)');
+  title.textContent = `Job ${number}: ${program.name}, ${job.lines} line${job.lines === 1 ? '' : 's'}` +
+                      (job.complete ? '' : ' (cut short)');
   const save = document.createElement('a');
   save.textContent = 'save';
-  save.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+  save.href = URL.createObjectURL(job.blob);
   save.download = `${program.name}-job-${number}.txt`;
   const body = document.createElement('pre');
-  body.textContent = text;
+  if (job.text !== null && job.blob.size <= SHOWN_JOB_BYTES) {
+    body.textContent = job.text;
+  } else {
+    job.blob.slice(0, SHOWN_JOB_BYTES).text().then((text) => {
+      body.textContent = text + `\n… (${job.blob.size.toLocaleString('en')} bytes in all: save it ` +
+                         'to see the rest)';
+    });
+  }
   item.append(title, save, body);
   jobList.append(item);
   printerLink.hidden = false;
@@ -118,7 +128,7 @@ async function startRun() {
       vexaSettings: settings,
       vexaData: data,
       vexaEvent: (type, detail) => {
-        if (type === 'print') showJob(program, detail.text, detail.complete);
+        if (type === 'print') showJob(program, detail);
         if (type === 'fullscreen') toggleFullScreen();
         tell(type, {...detail, program: program.name});
       },
