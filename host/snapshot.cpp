@@ -27,7 +27,7 @@ void WriteFile(const std::filesystem::path& file, const void* data, std::size_t 
 
 void WriteSnapshot(const std::filesystem::path& folder, int number, const char* event,
                    std::optional<int> seconds, std::optional<int> exitStatus) {
-  const Machine& machine = TheMachine();
+  const Machine& machine = SettledMachine();
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", number);
   const std::filesystem::path base = folder / stem;

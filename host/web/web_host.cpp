@@ -201,7 +201,7 @@ class SnapshotEvents final : public RunRecords {
 
  private:
   void Tell(const char* event, std::optional<int> seconds, std::optional<int> exitStatus) {
-    const Machine& machine = TheMachine();
+    const Machine& machine = SettledMachine();
     const std::string json = SnapshotJson(machine, event, seconds, exitStatus);
     RenderScreen(machine, picture_);
     const bool graphics = machine.mode == ScreenMode::kGraphics;
