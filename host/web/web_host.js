@@ -196,7 +196,8 @@ Module['vexaHost'] = (function () {
   // ---- The data file: a Blob, read in slices where it lies.
   // An open file keeps the Blob it was opened on (a file chosen meanwhile is the
   // next opening's), the slice read last, and, while the file is read in order,
-  // the next slice, already asked for.
+  // the next slices, already asked for (at most SLICES_AHEAD: the page's memory
+  // for a file stays a few slices, whatever its size).
 
   // ---- The print job that is running, in the pieces printed so far.
   const PRINT_TEXT_BYTES = 1 << 20;
@@ -205,6 +206,7 @@ Module['vexaHost'] = (function () {
   let printLines = 0;
 
   const SLICE_BYTES = 4 << 20;
+  const SLICES_AHEAD = 4;
   let data = Module['vexaData'] || null;
   const openFiles = new Map();
   let nextHandle = 1;
@@ -222,10 +224,34 @@ Module['vexaHost'] = (function () {
     }
   }
 
-  function readSlice(blob, at) {
-    const end = Math.min(blob.size, at + SLICE_BYTES);
-    return blob.slice(at, end).arrayBuffer().then(
-        (buffer) => ({at, bytes: new Uint8Array(buffer)}), (error) => ({at, error}));
+  // A slice is read into one of a few buffers that are used again and again, so
+  // that the page's memory stays the same however much of the file it reads (a
+  // Blob's own reads make a new buffer every time, which the garbage collector
+  // gives back too late).
+  const buffers = [];
+
+  async function readSlice(blob, at) {
+    const length = Math.min(blob.size, at + SLICE_BYTES) - at;
+    let buffer = buffers.pop() || new ArrayBuffer(SLICE_BYTES);
+    let filled = 0;
+    try {
+      const reader = blob.slice(at, at + length).stream().getReader({mode: 'byob'});
+      while (filled < length) {
+        const piece = await reader.read(new Uint8Array(buffer, filled, length - filled));
+        if (piece.done) break;
+        buffer = piece.value.buffer;
+        filled += piece.value.length;
+      }
+      reader.releaseLock();
+      return {at, bytes: new Uint8Array(buffer, 0, filled)};
+    } catch (error) {
+      // A stream's failure does not say why; a plain read of the same place does.
+      return {at, error: await blob.slice(at, at + 1).arrayBuffer().then(() => error, (why) => why)};
+    }
+  }
+
+  function giveBack(bytes) {
+    if (bytes !== null && bytes.buffer.byteLength === SLICE_BYTES) buffers.push(bytes.buffer);
   }
 
   return {
@@ -357,7 +383,7 @@ Module['vexaHost'] = (function () {
     fileOpen() {
       if (data === null) return -1;
       const handle = nextHandle++;
-      openFiles.set(handle, {blob: data, at: 0, bytes: null, ahead: null, failure: null});
+      openFiles.set(handle, {blob: data, at: 0, bytes: null, ahead: [], failure: null});
       return handle;
     },
 
@@ -376,29 +402,32 @@ Module['vexaHost'] = (function () {
       const from = at - file.at;
       const count = Math.min(room, bytes.length - from);
       if (count > 0) HEAPU8.set(bytes.subarray(from, from + count), into);
-      // Read on in order: the next slice is read while this one is searched.
-      const end = file.at + bytes.length;
-      if (file.ahead === null && end < file.blob.size && from + count > bytes.length / 2) {
-        file.ahead = readSlice(file.blob, end);
-      }
       return count;
     },
 
-    // Reads the slice that holds `at`: the one read ahead when it does.
+    // Reads the slice that holds `at`: the next one read ahead when it does, and
+    // then, while the file is read in order, asks for the ones after it, so that
+    // the reads of the file overlap with one another and with the search.
     async fileLoad(handle, at) {
       const file = openFiles.get(handle);
-      const ahead = file.ahead;
-      file.ahead = null;
-      let slice = ahead === null ? null : await ahead;
-      if (slice === null || slice.error !== undefined || at < slice.at ||
-          at >= slice.at + slice.bytes.length) {
+      let slice = null;
+      if (file.ahead.length > 0 && file.ahead[0].at === at) slice = await file.ahead.shift().read;
+      if (slice === null || slice.error !== undefined) {
+        file.ahead = [];
         slice = await readSlice(file.blob, at);
       }
       if (slice.error !== undefined) {
         file.failure = failureWords(slice.error);
-      } else {
-        file.at = slice.at;
-        file.bytes = slice.bytes;
+        return;
+      }
+      giveBack(file.bytes);
+      file.at = slice.at;
+      file.bytes = slice.bytes;
+      let next = file.ahead.length > 0 ? file.ahead[file.ahead.length - 1].at + SLICE_BYTES
+                                       : at + slice.bytes.length;
+      while (file.ahead.length < SLICES_AHEAD && next < file.blob.size) {
+        file.ahead.push({at: next, read: readSlice(file.blob, next)});
+        next += SLICE_BYTES;
       }
     },
 
@@ -407,6 +436,7 @@ Module['vexaHost'] = (function () {
     },
 
     fileClose(handle) {
+      giveBack(openFiles.get(handle).bytes);
       openFiles.delete(handle);
     },
 

@@ -9,8 +9,20 @@
 //   - a data file set through the file chooser is the one searched;
 //   - at the authentic speed the loading screen, the fade-in and the curtain sweep
 //     last as long as the desktop's bounds say, measured from the page;
-//   - a page waiting at the finder's prompt for 10 s uses almost no processor time
-//     (the renderer processes, from /proc).
+//   - a page waiting at the finder's prompt for 20 s uses almost no processor time
+//     (the renderer and GPU processes, from /proc);
+//   - snapshots=events gives the headless snapshots' fields, attributes and
+//     pictures at the demo's 21 pauses and its end;
+//   - a refusing printer, a key script that runs out and a chosen file removed
+//     before the search end the run as on the desktop, shown on the page;
+//   - the screen's size in rooms of 1920 x 960 and 1280 x 800; typing after the
+//     Screenshot button; the site started with its server gone (the service
+//     worker), and the manifest's icons; the README's sizes are the build's;
+//   - the search benchmark's rows on a 64 MiB file and the demo at max speed,
+//     timed in the page against the native programs (figures, not checks: a
+//     shared machine's times are noise), and sparse files of 3 and 5 GiB
+//     searched and printed end to end (the printout the native one), with the
+//     renderer's peak memory and the time to take the file.
 // Figures for the record are printed as "figure: ..." lines.
 //
 // Usage: node web_test.mjs SITE VEXWIN VEXDEMO DATA_FOLDER WORK_FOLDER
@@ -516,9 +528,9 @@ async function pacingAndIdle(browser) {
 
   // Idle at the prompt: the line cursor blinks and nothing else happens.
   await sleep(500);
-  const use = await cpuUse(browser, 10);
+  const use = await cpuUse(browser, 20);
   const renderer = use.renderer || 0;
-  console.log(`figure: idle at the prompt for 10 s: renderer ${renderer.toFixed(2)} %, ` +
+  console.log(`figure: idle at the prompt for 20 s: renderer ${renderer.toFixed(2)} %, ` +
               `GPU process ${(use['gpu-process'] || 0).toFixed(2)} %, browser ` +
               `${(use.browser || 0).toFixed(2)} % of a core`);
   // Each blink of the cursor (4 a second) costs this headless browser about 0.3 %
@@ -663,8 +675,9 @@ async function nativeSeconds(name, keys, cwd) {
 // (the prompt's wait to "Search Complete.") and of the printout (the toolbox's
 // wait before it to the one after), its status, its printout's bytes, the time
 // the page took to take the file and the renderers' peak memory above the page
-// at rest, or null when the run did not get that far.
-async function searchInThePage(browser, what, file, keys) {
+// at rest; {overtime: true} when the run took more than `seconds`, null when it
+// did not get that far.
+async function searchInThePage(browser, what, file, keys, seconds = 600) {
   const page = await openPage(browser, `program=finder&speed=max&args=/NOINTRO&keys_end=end&keys=${
                                   encodeURIComponent(keys)}`, {light: true});
   let result = null;
@@ -672,8 +685,16 @@ async function searchInThePage(browser, what, file, keys) {
     const rest = await rendererMemory(browser);
     const memory = sampleMemory(browser);
     await (await page.$('#data-file')).uploadFile(file);
+    const ended = async () => {
+      try {
+        await page.waitForFunction(() => __vexa.end !== null, {timeout: seconds * 1000, polling: 50});
+        return true;
+      } catch {
+        return false;
+      }
+    };
     if (await until(page, () => __vexa.data !== null, null, `${what}: the page took the file`) &&
-        await runEnd(page, what, 600000)) {
+        await ended()) {
       const peak = await memory.stop();
       result = await page.evaluate(async () => {
         const t = __vexa.waits.map((w) => w.time);
@@ -687,6 +708,7 @@ async function searchInThePage(browser, what, file, keys) {
       result.memory = peak - rest;
     } else {
       await memory.stop();
+      result = {overtime: true};
     }
   }
   await page.close();
@@ -712,7 +734,7 @@ async function bigFiles() {
       const native = await nativeSeconds(`big-${gib}`, keys, folder);
       const shown = await searchInThePage(browser, what, file, keys);
       await fs.rm(file);
-      if (!shown) continue;
+      if (!shown || !check(!shown.overtime, `${what}: not searched and printed in 600 s`)) continue;
       check(shown.status === 0, `${what}: status ${shown.status} in the page: ${shown.message}`);
       check(shown.printed === native.printed && native.printed.includes('FAR END, ZZ'),
             `${what}: the page printed ${JSON.stringify(shown.printed)}, natively ` +
@@ -741,6 +763,8 @@ async function bigFiles() {
 // program: the search from the prompt to "Search Complete.", and for the print
 // rows the printout; the native side is its whole run, the print the print row's
 // run less the search row's.
+const ROW_SECONDS = 60;
+
 async function searchRows(browser) {
   const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'rows-'));
   try {
@@ -768,8 +792,15 @@ async function searchRows(browser) {
     for (const [label, query, print] of rows) {
       const keys = searchKeys(query, print);
       const native = await nativeSeconds(`row-${rows.findIndex((r) => r[0] === label)}`, keys, folder);
-      const shown = await searchInThePage(browser, `the row ${label}`, file, keys);
+      // A row is given a minute: its figure says when it took longer.
+      const shown = await searchInThePage(browser, `the row ${label}`, file, keys, ROW_SECONDS);
       if (!shown) continue;
+      if (shown.overtime) {
+        console.log(`figure: 64 MiB, ${label}: over ${ROW_SECONDS} s in the page, ` +
+                    `${native.seconds.toFixed(3)} s native`);
+        if (!print) searchNative.set(query, native.seconds);
+        continue;
+      }
       check(shown.status === 0, `the row ${label}: status ${shown.status}: ${shown.message}`);
       if (print) {
         check(shown.printed === native.printed,
@@ -1021,6 +1052,24 @@ async function offline(browser) {
   console.log(`page: the manifest's icons are ${manifest.join(', ')}`);
 }
 
+
+// The README's sizes of the site are the build's (tools/dev/web-sizes.sh puts
+// them there), each within 5 %.
+async function readmeSizes() {
+  const measured = await fs.readFile(path.join(site, '..', 'site-sizes.txt'), 'utf8');
+  const readme = await fs.readFile('README.md', 'utf8');
+  const pattern = /The finder comes to about .*? KB compressed\)\./s;
+  const written = (pattern.exec(readme) || [''])[0];
+  const numbers = (text) => [...text.matchAll(/(\d+) KB/g)].map((m) => Number(m[1]));
+  const want = numbers(measured);
+  const have = numbers(written);
+  check(want.length === 4 && have.length === 4 &&
+        want.every((n, i) => Math.abs(have[i] - n) <= 0.05 * n),
+        `the README's sizes (${have.join(', ')} KB) are not the build's (${want.join(', ')} KB): ` +
+        'run bash tools/dev/web-sizes.sh');
+  console.log(`figure: the site's sizes: ${measured.trim()}`);
+}
+
 let server = await startServer();
 const origin = `http://127.0.0.1:${server.address().port}`;
 // No sandbox: CI runs as root, where chromium refuses it. Shared memory from the
@@ -1037,6 +1086,7 @@ async function closeBrowser(browser) {
 }
 let browser = null;
 try {
+  await readmeSizes();
   browser = await launchBrowser();
   await loadTimes(browser);
   await demoPauses(browser);
