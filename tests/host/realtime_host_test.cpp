@@ -188,6 +188,21 @@ TEST_F(RealtimeHostTest, TypesTheKeyScriptAsWaitsBeginThenThePersonAtTheKeyboard
   EXPECT_EQ(log->waitsBegun, 3);
 }
 
+// For test drivers: once the script is used up, a wait that only a key could end
+// ends the run as headless does, while a pause still runs out, and keys the
+// script left in the queue are still read.
+TEST_F(RealtimeHostTest, AScriptThatRunsOutEndsTheRunWhenAskedTo) {
+  RealtimeSettings settings;
+  settings.keys = ParseKeyScript("Ann{Enter}{wait}x");
+  settings.endWhenKeysRunOut = true;
+  const auto log = InstallRealtimeHost(std::move(settings));
+  EXPECT_EQ(ReadLine(), "Ann");
+  Pause(18);  // cut short by the script's x, typed as it begins
+  Pause(1);   // runs out on its own
+  EXPECT_THROW(ReadLine(), ScriptExhausted);
+  EXPECT_EQ(log->waitsBegun, 4);
+}
+
 // Takes Ctrl+F5 as the capture does, announcing it.
 class CtrlF5Records final : public RunRecords {
  public:
