@@ -90,6 +90,9 @@ class WebDevice final : public Device {
  public:
   TurnSource Turns() const override { return TurnSource::kEveryStopCheck; }
 
+  // The page blinks the cursor with a timer of its own: the program sleeps.
+  bool BlinksCursor() const override { return true; }
+
   void Present(const Frame& frame) override {
     const RgbImage& picture = frame.picture;
     if (frame.pixelsChanged || rgba_.empty()) {

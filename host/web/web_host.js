@@ -57,14 +57,18 @@ Module['vexaHost'] = (function () {
   // The device presents a frame whenever the real-time host shows one; the page
   // draws the latest at the browser's next animation frame, so however often the
   // program presents, the canvas changes at most once a frame. At the end it is
-  // drawn at once, and at a wait when the page's script asks (show()).
-  // A frame whose pixels did not change (the cursor blinked) repaints only the
-  // cursor's cells.
+  // drawn at once, and at a wait when the page's script asks (show()). The page
+  // blinks the line cursor itself (the program sleeps meanwhile), and a blink
+  // repaints only the cursor's cells.
 
   let pixels = null;  // the latest pixels not yet drawn: {pointer, width, height}
   let cursor = null;  // the latest cursor: {left, top, width, height, color}, or null
+  let cursorOn = false;  // the cursor is in the shown half of its blink
+  let blinker = 0;  // the timer of the cursor's next blink
+  let blinksFrom = 0;  // when the cursor's blink began (shown)
   let shownCursor = null;  // the cursor on the canvas
   let framePending = false;  // an animation frame is asked for
+  const BLINK_PHASE_MS = 250;  // shown this long, then hidden as long (device.h)
 
   // The screen in the canvas, as the window shows it: the box is the largest 4:3
   // box that fits the room (in device pixels); the canvas holds the screen scaled
@@ -100,7 +104,7 @@ Module['vexaHost'] = (function () {
   }
 
   function drawCursor() {
-    if (!cursor) return;
+    if (!cursor || !cursorOn) return;
     const sx = canvas.width / screen.width;
     const sy = canvas.height / screen.height;
     context.fillStyle = cursor.color;
@@ -142,7 +146,7 @@ Module['vexaHost'] = (function () {
         draw();
       }
       tell('frame', {first: ++frames === 1});
-    } else if (!sameBox(cursor, shownCursor)) {
+    } else if (!sameBox(cursorOn ? cursor : null, shownCursor)) {
       if (shownCursor) drawUnder(shownCursor);
       drawCursor();
     }
@@ -151,6 +155,33 @@ Module['vexaHost'] = (function () {
   function onAnimationFrame() {
     framePending = false;
     showLatest();
+  }
+
+  function showWithNextFrame() {
+    if (!framePending) {
+      framePending = true;
+      requestAnimationFrame(onAnimationFrame);
+    }
+  }
+
+  // The cursor's blink, kept to its phases from when it began, so that timers
+  // that come late do not make it drift.
+  function blink() {
+    const phases = Math.floor((performance.now() - blinksFrom) / BLINK_PHASE_MS);
+    cursorOn = phases % 2 === 0;
+    blinker = setTimeout(blink, blinksFrom + (phases + 1) * BLINK_PHASE_MS - performance.now());
+    showWithNextFrame();
+  }
+
+  // A frame with a cursor starts its blink anew, shown; one without ends it.
+  function restartBlink() {
+    clearTimeout(blinker);
+    blinker = 0;
+    cursorOn = cursor !== null;
+    if (cursor !== null) {
+      blinksFrom = performance.now();
+      blinker = setTimeout(blink, BLINK_PHASE_MS);
+    }
   }
 
   // Keys typed on the canvas go to the program's host, which keeps Alt+Enter and
@@ -266,11 +297,11 @@ Module['vexaHost'] = (function () {
         left: cursorLeft, top: cursorTop, width: cursorWidth, height: cursorHeight,
         color: '#' + cursorRgb.toString(16).padStart(6, '0'),
       };
+      restartBlink();
       if (frames === 0) {
         showLatest();
-      } else if (!framePending) {
-        framePending = true;
-        requestAnimationFrame(onAnimationFrame);
+      } else {
+        showWithNextFrame();
       }
     },
 
@@ -373,6 +404,7 @@ Module['vexaHost'] = (function () {
     },
 
     runEnds() {
+      clearTimeout(blinker);
       showLatest();
       typing.abort();
       tell('ended');
@@ -448,6 +480,7 @@ Module['vexaHost'] = (function () {
 
     // For the page, before another module takes the canvas: this one lets it go.
     detach() {
+      clearTimeout(blinker);
       typing.abort();
       showing.abort();
     },

@@ -356,7 +356,10 @@ async function chromiumProcesses(root) {
   for (const pid of all) {
     const commandLine = await fs.readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '');
     const type = /--type=([a-z-]+)/.exec(commandLine);
-    processes.push({pid, type: type ? type[1] : 'browser'});
+    // The browser's own interface (its tab strip) is a renderer of its own, and
+    // not the page's.
+    const own = commandLine.includes('--top-chrome-webui');
+    processes.push({pid, type: own ? 'browser-ui' : type ? type[1] : 'browser'});
   }
   return processes;
 }
@@ -530,9 +533,11 @@ async function pacingAndIdle(browser) {
   await sleep(500);
   const use = await cpuUse(browser, 20);
   const renderer = use.renderer || 0;
-  console.log(`figure: idle at the prompt for 20 s: renderer ${renderer.toFixed(2)} %, ` +
-              `GPU process ${(use['gpu-process'] || 0).toFixed(2)} %, browser ` +
-              `${(use.browser || 0).toFixed(2)} % of a core`);
+  const gpu = use['gpu-process'] || 0;
+  console.log(`figure: idle at the prompt for 20 s: the page's renderer ${renderer.toFixed(2)} %, ` +
+              `GPU process ${gpu.toFixed(2)} % (together ${(renderer + gpu).toFixed(2)} %), ` +
+              `browser ${(use.browser || 0).toFixed(2)} %, its interface's renderer ` +
+              `${(use['browser-ui'] || 0).toFixed(2)} % of a core`);
   // Each blink of the cursor (4 a second) costs this headless browser about 0.3 %
   // of a core; a page that drew every frame would use 15 % and more.
   check(renderer < 3, `the idle page's renderer used ${renderer.toFixed(2)} % of a core`);
