@@ -227,8 +227,8 @@ Module['vexaHost'] = (function () {
   // ---- The data file: a Blob, read in slices where it lies.
   // An open file keeps the Blob it was opened on (a file chosen meanwhile is the
   // next opening's), the slice read last, and, while the file is read in order,
-  // the next slices, already asked for (at most SLICES_AHEAD: the page's memory
-  // for a file stays a few slices, whatever its size).
+  // the stream that reads the next slices (at most SLICES_AHEAD of them: the
+  // page's memory for a file stays a few slices, whatever its size).
 
   // ---- The print job that is running, in the pieces printed so far.
   const PRINT_TEXT_BYTES = 1 << 20;
@@ -255,39 +255,82 @@ Module['vexaHost'] = (function () {
     }
   }
 
-  // A slice is read into one of a few buffers that are used again and again, so
-  // that the page's memory stays the same however much of the file it reads (a
-  // Blob's own reads make a new buffer every time, which the garbage collector
-  // gives back too late).
+  // A file read in order is read by one stream from where the reader is, slice
+  // after slice into one of a few buffers that are used again and again: the
+  // page's memory stays the same however much of the file it reads (a Blob's own
+  // reads make a new buffer every time, which the garbage collector gives back
+  // too late), and one stream at a time keeps the browser's reads flowing
+  // (several at once on one file can leave one waiting for ever).
   const buffers = [];
-
-  async function readSlice(blob, at) {
-    const length = Math.min(blob.size, at + SLICE_BYTES) - at;
-    let buffer = buffers.pop() || new ArrayBuffer(SLICE_BYTES);
-    let filled = 0;
-    try {
-      const reader = blob.slice(at, at + length).stream().getReader({mode: 'byob'});
-      while (filled < length) {
-        const piece = await reader.read(new Uint8Array(buffer, filled, length - filled));
-        if (piece.done) break;
-        buffer = piece.value.buffer;
-        filled += piece.value.length;
-      }
-      reader.releaseLock();
-      return {at, bytes: new Uint8Array(buffer, 0, filled)};
-    } catch (error) {
-      // A stream's failure does not say why; a plain read of the same place does.
-      return {at, error: await blob.slice(at, at + 1).arrayBuffer().then(() => error, (why) => why)};
-    }
-  }
 
   function giveBack(bytes) {
     if (bytes !== null && bytes.buffer.byteLength === SLICE_BYTES) buffers.push(bytes.buffer);
   }
 
+  // Why a read failed: a stream's failure does not say, a plain read of the same
+  // place does.
+  function reasonAt(blob, at, error) {
+    return blob.slice(at, at + 1).arrayBuffer().then(() => error, (why) => why);
+  }
+
+  // Starts reading `file` in order from `at`, up to SLICES_AHEAD slices ahead of
+  // the reader: {queue: the slices read, next: where the stream goes on, ...}.
+  function startStream(file, at) {
+    stopStream(file);
+    const blob = file.blob;
+    const stream = {queue: [], next: at, ended: false, failure: null, stopped: false,
+                    reader: blob.slice(at).stream().getReader({mode: 'byob'}),
+                    arrived: null, taken: null};
+    file.stream = stream;
+    const tell = () => {
+      if (stream.arrived) stream.arrived();
+      stream.arrived = null;
+    };
+    (async () => {
+      try {
+        while (!stream.stopped && stream.next < blob.size) {
+          if (stream.queue.length >= SLICES_AHEAD) {
+            await new Promise((resume) => { stream.taken = resume; });
+            continue;
+          }
+          const length = Math.min(SLICE_BYTES, blob.size - stream.next);
+          let buffer = buffers.pop() || new ArrayBuffer(SLICE_BYTES);
+          let filled = 0;
+          while (filled < length) {
+            const piece = await stream.reader.read(new Uint8Array(buffer, filled, length - filled));
+            if (piece.done) break;
+            buffer = piece.value.buffer;
+            filled += piece.value.length;
+          }
+          if (stream.stopped) break;
+          stream.queue.push({at: stream.next, bytes: new Uint8Array(buffer, 0, filled)});
+          stream.next += filled;
+          tell();
+          if (filled < length) break;  // the file is shorter than it was
+        }
+      } catch (error) {
+        if (!stream.stopped) stream.failure = await reasonAt(blob, stream.next, error);
+      }
+      stream.ended = true;
+      tell();
+    })();
+    return stream;
+  }
+
+  function stopStream(file) {
+    const stream = file.stream;
+    if (!stream) return;
+    file.stream = null;
+    stream.stopped = true;
+    stream.reader.cancel().catch(() => {});
+    if (stream.taken) stream.taken();
+    for (const slice of stream.queue) giveBack(slice.bytes);
+    stream.queue = [];
+  }
+
   return {
     // A frame: its pixels when they changed, and the line cursor's box when it
-    // is on. Drawn at the next animation frame, or at once with `now`.
+    // is on. Drawn at the next animation frame (the first one at once).
     present(pointer, width, height, changed, cursorLeft, cursorTop, cursorWidth, cursorHeight,
             cursorRgb) {
       if (changed || frames === 0 || screen.width !== width || screen.height !== height) {
@@ -415,7 +458,7 @@ Module['vexaHost'] = (function () {
     fileOpen() {
       if (data === null) return -1;
       const handle = nextHandle++;
-      openFiles.set(handle, {blob: data, at: 0, bytes: null, ahead: [], failure: null});
+      openFiles.set(handle, {blob: data, at: 0, bytes: null, stream: null, failure: null});
       return handle;
     },
 
@@ -430,36 +473,35 @@ Module['vexaHost'] = (function () {
       if (file.failure !== null) return -2;
       if (at >= file.blob.size) return 0;
       const bytes = file.bytes;
-      if (bytes === null || at < file.at || at >= file.at + bytes.length) return -1;
+      if (bytes === null || at < file.at || at > file.at + bytes.length) return -1;
+      if (at === file.at + bytes.length) return bytes.length === 0 ? 0 : -1;
       const from = at - file.at;
       const count = Math.min(room, bytes.length - from);
       if (count > 0) HEAPU8.set(bytes.subarray(from, from + count), into);
       return count;
     },
 
-    // Reads the slice that holds `at`: the next one read ahead when it does, and
-    // then, while the file is read in order, asks for the ones after it, so that
-    // the reads of the file overlap with one another and with the search.
+    // Takes the slice that begins at `at` from the file's stream, waiting for it;
+    // a read anywhere else starts the stream there.
     async fileLoad(handle, at) {
       const file = openFiles.get(handle);
-      let slice = null;
-      if (file.ahead.length > 0 && file.ahead[0].at === at) slice = await file.ahead.shift().read;
-      if (slice === null || slice.error !== undefined) {
-        file.ahead = [];
-        slice = await readSlice(file.blob, at);
-      }
-      if (slice.error !== undefined) {
-        file.failure = failureWords(slice.error);
-        return;
+      let stream = file.stream;
+      const first = stream && stream.queue.length > 0 ? stream.queue[0].at : stream && stream.next;
+      if (!stream || first !== at) stream = startStream(file, at);
+      while (stream.queue.length === 0 && !stream.ended) {
+        await new Promise((arrived) => { stream.arrived = arrived; });
       }
       giveBack(file.bytes);
-      file.at = slice.at;
-      file.bytes = slice.bytes;
-      let next = file.ahead.length > 0 ? file.ahead[file.ahead.length - 1].at + SLICE_BYTES
-                                       : at + slice.bytes.length;
-      while (file.ahead.length < SLICES_AHEAD && next < file.blob.size) {
-        file.ahead.push({at: next, read: readSlice(file.blob, next)});
-        next += SLICE_BYTES;
+      file.at = at;
+      file.bytes = null;
+      if (stream.queue.length > 0) {
+        file.bytes = stream.queue.shift().bytes;
+        if (stream.taken) stream.taken();
+        stream.taken = null;
+      } else if (stream.failure !== null) {
+        file.failure = failureWords(stream.failure);
+      } else {
+        file.bytes = new Uint8Array(0);  // the file ended here: it is shorter than it was
       }
     },
 
@@ -468,7 +510,9 @@ Module['vexaHost'] = (function () {
     },
 
     fileClose(handle) {
-      giveBack(openFiles.get(handle).bytes);
+      const file = openFiles.get(handle);
+      stopStream(file);
+      giveBack(file.bytes);
       openFiles.delete(handle);
     },
 

@@ -690,11 +690,13 @@ async function searchInThePage(browser, what, file, keys, seconds = 600) {
     const rest = await rendererMemory(browser);
     const memory = sampleMemory(browser);
     await (await page.$('#data-file')).uploadFile(file);
+    let failure = null;
     const ended = async () => {
       try {
         await page.waitForFunction(() => __vexa.end !== null, {timeout: seconds * 1000, polling: 50});
         return true;
-      } catch {
+      } catch (error) {
+        failure = error.name === 'TimeoutError' ? null : error.message;
         return false;
       }
     };
@@ -713,7 +715,8 @@ async function searchInThePage(browser, what, file, keys, seconds = 600) {
       result.memory = peak - rest;
     } else {
       await memory.stop();
-      result = {overtime: true};
+      check(failure === null, `${what}: ${failure}`);
+      result = failure === null ? {overtime: true} : null;
     }
   }
   await page.close();
