@@ -7,6 +7,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -228,14 +229,16 @@ class PrinterPanel final : public PrinterTarget {
     started_ = true;
   }
 
+  // Runs of plain ASCII (and control bytes) are the same in UTF-8 and go as they
+  // are; the code page's other characters one by one.
   void Write(std::string_view bytes) override {
-    for (const char byte : bytes) {
-      const auto character = static_cast<std::uint8_t>(byte);
-      if (character < 0x20) {
-        piece_.push_back(byte);
-      } else {
-        AppendUtf8(piece_, UnicodeFromCp437(character));
-      }
+    const auto plain = [](char byte) { return static_cast<std::uint8_t>(byte) < 0x7F; };
+    auto at = bytes.begin();
+    while (at != bytes.end()) {
+      const auto run = std::find_if_not(at, bytes.end(), plain);
+      piece_.append(at, run);
+      at = run;
+      if (at != bytes.end()) AppendUtf8(piece_, UnicodeFromCp437(static_cast<std::uint8_t>(*at++)));
     }
     if (piece_.size() >= kPieceBytes) HandPiece();
   }

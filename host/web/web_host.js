@@ -417,9 +417,7 @@ Module['vexaHost'] = (function () {
     // A piece of the print job that is running, as it is printed.
     printPiece(utf8, length) {
       const piece = HEAPU8.slice(utf8, utf8 + length);
-      for (let i = 0; i < piece.length; ++i) {
-        if (piece[i] === 10) ++printLines;
-      }
+      for (let at = piece.indexOf(10); at >= 0; at = piece.indexOf(10, at + 1)) ++printLines;
       printParts.push(piece);
       printBytes += length;
     },

@@ -538,8 +538,9 @@ async function pacingAndIdle(browser) {
               `GPU process ${gpu.toFixed(2)} % (together ${(renderer + gpu).toFixed(2)} %), ` +
               `browser ${(use.browser || 0).toFixed(2)} %, its interface's renderer ` +
               `${(use['browser-ui'] || 0).toFixed(2)} % of a core`);
-  // Each blink of the cursor (4 a second) costs this headless browser about 0.3 %
-  // of a core; a page that drew every frame would use 15 % and more.
+  // Each change of what a page shows costs this headless browser a frame, a few
+  // milliseconds of its processes, whatever changed; a page that drew every
+  // frame would use 15 % and more.
   check(renderer < 3, `the idle page's renderer used ${renderer.toFixed(2)} % of a core`);
   await page.keyboard.type('QUIT');
   await page.keyboard.press('Enter');
@@ -548,6 +549,22 @@ async function pacingAndIdle(browser) {
     check(status === 0, `${what}: QUIT ended with status ${status}`);
   }
   await page.close();
+
+  // Beside it, the least any blink costs here: an empty page whose only change
+  // is a 9 x 2 pixel box shown and hidden as the cursor is, four times a second.
+  const blank = await browser.newPage();
+  await blank.setContent('<body style="background:#000"><div id="box" style="position:absolute;' +
+                         'left:100px;top:100px;width:9px;height:2px;background:#aaa"></div></body>');
+  await blank.evaluate(() => {
+    const box = document.getElementById('box');
+    setInterval(() => { box.style.visibility = box.style.visibility ? '' : 'hidden'; }, 250);
+  });
+  await sleep(500);
+  const floor = await cpuUse(browser, 20);
+  console.log(`figure: an empty page blinking a box as the cursor blinks, for 20 s: its renderer ` +
+              `${(floor.renderer || 0).toFixed(2)} %, GPU process ` +
+              `${(floor['gpu-process'] || 0).toFixed(2)} % of a core`);
+  await blank.close();
 }
 
 // The page's own controls: a refused setting is shown with its message; the
