@@ -6,8 +6,9 @@
 // the program's sleeps are: the program already gives the browser its turns that
 // way, so a read costs no second thread, no copy of the program's memory and no
 // messages between threads, and the page's events run while it waits. The page's
-// side (web_host.js) keeps the slice it read last and reads the next one ahead
-// while the program searches this one, so most reads are a copy.
+// side (web_host.js) keeps the slice it read last and, while the file is read in
+// order, reads the next few ahead while the program searches this one, so most
+// reads are a copy.
 #include "host/web/web_files.h"
 
 #include <emscripten/emscripten.h>
