@@ -19,8 +19,9 @@
 //     Screenshot button; the site started with its server gone (the service
 //     worker), and the manifest's icons; the README's sizes are the build's;
 //   - the search benchmark's rows on a 64 MiB file and the demo at max speed,
-//     timed in the page against the native programs (figures, not checks: a
-//     shared machine's times are noise), and sparse files of 3 and 5 GiB
+//     timed in the page against the native programs, beside the browser reading
+//     the same file alone (figures, not checks: a shared machine's times are
+//     noise), and sparse files of 3 and 5 GiB
 //     searched and printed end to end (the printout the native one), with the
 //     renderer's peak memory and the time to take the file.
 // Figures for the record are printed as "figure: ..." lines.
@@ -841,8 +842,40 @@ async function searchRows(browser) {
                     `${(shown.search / native.seconds).toFixed(2)}`);
       }
     }
+    const alone = await browserReadSeconds(browser, file);
+    console.log(`figure: 64 MiB read by the browser alone, in 4 MiB pieces of one stream as the ` +
+                `page reads (no search): ${alone.toFixed(3)} s, the least a row takes in the page`);
   } finally {
     await fs.rm(folder, {recursive: true, force: true});
+  }
+}
+
+// The seconds the browser takes to read a chosen file once from start to end, in
+// 4 MiB pieces of one stream into a buffer used again, as the page's file source
+// does: the floor under any search of that file in the page.
+async function browserReadSeconds(browser, file) {
+  const page = await browser.newPage();
+  try {
+    await page.setContent('<input type="file" id="file">');
+    await (await page.$('#file')).uploadFile(file);
+    const read = await page.evaluate(async () => {
+      const chosen = document.getElementById('file').files[0];
+      const started = performance.now();
+      const reader = chosen.stream().getReader({mode: 'byob'});
+      let buffer = new ArrayBuffer(4 << 20);
+      let bytes = 0;
+      for (;;) {
+        const {value, done} = await reader.read(new Uint8Array(buffer));
+        if (done) break;
+        bytes += value.length;
+        buffer = value.buffer;
+      }
+      return {bytes, seconds: (performance.now() - started) / 1000, size: chosen.size};
+    });
+    check(read.bytes === read.size, `the browser read ${read.bytes} of the file's ${read.size} bytes`);
+    return read.seconds;
+  } finally {
+    await page.close();
   }
 }
 
