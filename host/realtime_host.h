@@ -79,6 +79,10 @@ struct RealtimeSettings {
   // Says what the host announces (a copy) beside the device's announcement, as the
   // capture's are said on standard error; none: the device's announcement alone.
   std::function<void(const std::string& message)> tell;
+  // A wait that only a key could end, with none of the script's keys left to type
+  // at it, ends the run as the headless host does (ScriptExhausted, status 2)
+  // instead of waiting for the person: for test drivers.
+  bool endWhenKeysRunOut = false;
   // Makes the run's records as the host starts; none: the run leaves no files
   // (a browser has none), and the capture keys reach the program.
   std::function<std::unique_ptr<RunRecords>(RecordHooks hooks)> records;
