@@ -19,9 +19,10 @@ constexpr char kHostHelp[] =
     "(PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a recording (GIF);\n"
     "both go to VEXA_CAPTURE. Closing the window ends the program.\n"
     "\n"
-    "In a terminal: Ctrl+C stops the program, Ctrl+Z suspends it; Ctrl+F5 and\n"
-    "Ctrl+Shift+F5 as in the window where the terminal passes them on. The\n"
-    "terminal is put back as it was however the program ends.\n"
+    "In a terminal: Ctrl+C stops the program, Ctrl+Z suspends it; Ctrl+Shift+C\n"
+    "(to the terminal's clipboard, as OSC 52), Ctrl+F5 and Ctrl+Shift+F5 as in\n"
+    "the window where the terminal passes them on. The terminal is put back as\n"
+    "it was however the program ends.\n"
     "\n"
     "Settings (environment variables):\n";
 
