@@ -90,7 +90,11 @@ void ScreenWords::TakeLines() {
   std::string& lines = lines_.Lines();
   for (std::size_t at = 0; at < lines.size();) {
     const std::size_t end = lines.find('\n', at);
-    Say(lines.substr(at, end - at));
+    std::string line = lines.substr(at, end - at);
+    // Lettered again as it was said (a fade draws its lines at every step): no news.
+    if (std::find(saidInBurst_.begin(), saidInBurst_.end(), line) == saidInBurst_.end()) {
+      Say(std::move(line));
+    }
     at = end + 1;
   }
   lines.clear();
@@ -99,6 +103,7 @@ void ScreenWords::TakeLines() {
 void ScreenWords::Say(std::string line) {
   if (line.empty()) return;
   if (burst_ < kSaidAtOnce) {
+    saidInBurst_.push_back(line);
     words_.push_back(std::move(line));
   } else {
     ++held_;
@@ -129,6 +134,7 @@ void ScreenWords::EndBurst() {
   burst_ = 0;
   held_ = 0;
   last_.clear();
+  saidInBurst_.clear();
 }
 
 }  // namespace vexa

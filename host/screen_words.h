@@ -12,7 +12,9 @@
 //     taken away);
 //   - no flood: of the lines between two waits the first ten are said as they
 //     come, then, as the next wait begins, how many more came ("and 1,234 more
-//     lines") and the last of them, which is what the screen then shows.
+//     lines") and the last of them, which is what the screen then shows; a line
+//     lettered again as one of those ten said it (a fade redraws its lines at
+//     every step) is neither said again nor counted.
 // The rules only: the real-time host feeds them and hands their words to the device.
 #pragma once
 
@@ -58,6 +60,7 @@ class ScreenWords {
   int burst_ = 0;                               // lines since the last wait
   std::uint64_t held_ = 0;                      // of them, not said yet
   std::string last_;                            // the last one held
+  std::vector<std::string> saidInBurst_;        // the lines said since the last wait
   std::array<bool, kTextRows> textRowsSaid_{};  // the text screen's rows said something
   struct Mark {
     std::string text;

@@ -83,6 +83,25 @@ TEST(ScreenWords, ALongListingIsSummedUp) {
   }
 }
 
+// A fade letters its lines again at every step: between two waits each is said
+// once and not counted among the lines summed up, while a line of another text
+// is; after the wait the same line is news again.
+TEST(ScreenWords, ALineLetteredAgainAsItWasSaidIsSaidOnce) {
+  const Machine machine = GraphicsMachine();
+  ScreenWords words;
+  for (int step = 0; step < 60; ++step) {
+    words.Take(Lettered(200, "VEXA SOFTWARE PRESENTS"));
+    words.Take(Lettered(230, "VEXAWIN PROGRAMMING API"));
+  }
+  words.Take(Lettered(260, "Popup Menu Example"));
+  words.WaitBegins(machine);
+  EXPECT_EQ(words.TakeWords(),
+            (Words{"VEXA SOFTWARE PRESENTS", "VEXAWIN PROGRAMMING API", "Popup Menu Example"}));
+  words.Take(Lettered(200, "VEXA SOFTWARE PRESENTS"));
+  words.WaitBegins(machine);
+  EXPECT_EQ(words.TakeWords(), Words{"VEXA SOFTWARE PRESENTS"});
+}
+
 TEST(ScreenWords, LinesAreSaidAsTheyComeAndEntriesMissedAreCounted) {
   ScreenWords words;
   words.Take(Lettered(178, "     Searching.."));
