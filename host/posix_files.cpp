@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "host/read_ahead.h"
 #include "machine/platform_link.h"
 #include "machine/stop.h"
 
@@ -22,7 +22,8 @@ namespace vexa {
 namespace {
 
 InputFileRead readCall = nullptr;      // nullptr: read(2)
-InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and only big files read ahead
+InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and the platform's read-ahead
+ReadAheadWay forcedWay;                // with readAtCall: how every regular file is read ahead
 
 ReadResult Failed(int error) {
   return ReadResult{.size = 0, .failure = std::strerror(error)};
@@ -61,7 +62,8 @@ class PosixFileSource final : public FileSource {
                                    : readCall != nullptr ? ReadAtThroughReadCall(into, room, at)
                                                          : pread(descriptor_, into, room, at);
       if (count >= 0) return ReadResult{.size = static_cast<std::size_t>(count), .failure = {}};
-      if (errno != EINTR && errno != EAGAIN) return Failed(errno);
+      if (errno == EINTR) return ReadResult{.size = 0, .failure = {}, .interrupted = true};
+      if (errno != EAGAIN) return Failed(errno);
     }
   }
 
@@ -125,14 +127,14 @@ class PosixFileSystem final : public FileSystem {
     return names;
   }
 
-  // A regular file big enough to pay for the threads (any, with a read call set
-  // for the read-ahead), unless a read call is set for reading it in order.
-  std::unique_ptr<BlocksAhead> ReadAhead(FileSource& source) override {
-    if (readAhead_ == nullptr || readCall != nullptr || source.Kind() != FileKind::kRegular) {
+  // A regular file, where the read-ahead says it pays (any, the way the tests
+  // set, with a read call set for the read-ahead), unless a read call is set for
+  // reading it in order.
+  std::unique_ptr<BlocksAhead> ReadAhead(std::shared_ptr<FileSource> source) override {
+    if (readAhead_ == nullptr || readCall != nullptr || source->Kind() != FileKind::kRegular) {
       return nullptr;
     }
-    if (source.Size() < kReadAheadFrom && readAtCall == nullptr) return nullptr;
-    return readAhead_(source);
+    return readAhead_(std::move(source), readAtCall != nullptr ? forcedWay : ReadAheadWay{});
   }
 
  private:
@@ -164,8 +166,9 @@ void UseInputFileRead(InputFileRead read) {
   readCall = read;
 }
 
-void UseInputFileReadAt(InputFileReadAt readAt) {
+void UseInputFileReadAt(InputFileReadAt readAt, ReadAheadWay way) {
   readAtCall = readAt;
+  forcedWay = way;
 }
 
 }  // namespace vexa

@@ -3,6 +3,8 @@
 #include "machine/block_search.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,24 +14,63 @@
 
 namespace vexa {
 
+namespace {
+
+// Makes bytes[from, size) clean, and `block` with it: the NULs dropped from the
+// first NUL or Ctrl-Z on, cut at its first Ctrl-Z. Returns the size left.
+std::size_t CleanFrom(AheadBlock& block, std::size_t from, std::size_t size) {
+  char* bytes = block.bytes;
+  const char* special = FindNulOrEndOfText(bytes + from, bytes + size);
+  if (special == bytes + size) return size;
+  const auto at = static_cast<std::size_t>(special - bytes);
+  if (block.compactedFrom == kNowhere) block.compactedFrom = at;
+  return at + reader::CleanBytes(bytes + at, size - at, block.endOfText);
+}
+
+}  // namespace
+
+// One pass over the block for the text and for NULs and Ctrl-Zs, as FindLine's
+// own search goes: the bytes from a NUL or Ctrl-Z on are made clean where it is
+// found, and searched again from where an occurrence could have run over it.
 void PrepareBlockAhead(AheadBlock& block) {
   char* bytes = block.bytes;
   std::size_t size = block.rawSize;
   block.compactedFrom = kNowhere;
   block.endOfText = false;
-  if (const char* special = FindNulOrEndOfText(bytes, bytes + size); special != bytes + size) {
-    const auto from = static_cast<std::size_t>(special - bytes);
-    size = from + reader::CleanBytes(bytes + from, size - from, block.endOfText);
-    block.compactedFrom = from;
+  block.findCount = 0;
+  block.allFound = true;
+  const std::string* searched = block.failure.empty() ? block.searchedFor.get() : nullptr;
+  if (searched == nullptr || searched->empty()) {
+    block.size = CleanFrom(block, 0, size);
+    return;
   }
-  block.size = size;
-  block.first = kNowhere;
-  if (block.searchedFor && block.failure.empty() && size >= block.searchedFor->size()) {
-    const std::string_view text = *block.searchedFor;
-    if (const char* found = FindText(bytes, bytes + size - text.size(), text)) {
-      block.first = static_cast<std::size_t>(found - bytes);
+  const std::string_view text = *searched;
+  const std::size_t length = text.size();
+  std::size_t from = 0;  // every occurrence that begins before it is known
+  while (from + length <= size) {
+    const Found found =
+        FindTextOrNulOrEndOfText(bytes + from, bytes + size - length, bytes + size, text);
+    if (found.at == nullptr) {
+      from = size;
+      break;
     }
+    const auto at = static_cast<std::size_t>(found.at - bytes);
+    if (found.nulOrEndOfText) {
+      if (block.compactedFrom == kNowhere) block.compactedFrom = at;
+      size = at + reader::CleanBytes(bytes + at, size - at, block.endOfText);
+      from = std::max(from, at >= length - 1 ? at - (length - 1) : 0);
+      continue;
+    }
+    if (block.findCount == kMostFindsAhead) {
+      block.allFound = false;
+      from = at;
+      break;
+    }
+    block.finds[block.findCount++] = static_cast<std::uint32_t>(at);
+    from = at + 1;
   }
+  // What no occurrence can begin in, or was not searched, is made clean too.
+  block.size = from < size ? CleanFrom(block, from, size) : size;
 }
 
 namespace reader {
@@ -45,12 +86,22 @@ bool SearchableInBlocks(std::string_view text) {
 
 namespace {
 
+// a == b, inline for the short texts a search is for.
+bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // The first position p in data[from, filled) that holds a NUL or a Ctrl-Z, or at
 // which `text` begins and runs no further than the data, as
 // FindTextOrNulOrEndOfText gives it. Of a block read ahead (it comes clean) and
-// searched already, only the positions in the bytes carried in front of it are
-// searched, unless its first find lies before `from`.
-Found SearchData(const InputFile& file, std::size_t from, std::string_view text) {
+// searched already, the finds it holds are taken as they are, and only the bytes
+// carried in front of it are searched, and those after its last find where it
+// holds no more than that.
+Found SearchData(InputFile& file, std::size_t from, std::string_view text) {
   const char* data = Data(file);
   const std::size_t filled = file.filled;
   const std::size_t size = text.size();
@@ -58,15 +109,21 @@ Found SearchData(const InputFile& file, std::size_t from, std::string_view text)
   std::size_t last = filled >= size ? filled - size : kNowhere;
   std::size_t end = filled;
   Found inBlock;
-  if (const AheadBlock* block = file.held) {
+  const AheadBlock* block = file.held;
+  if (block != nullptr && block->searchedFor == file.searchText &&
+      file.carried + block->size == filled) {
     const std::size_t start = file.carried;  // the block's first byte
-    if (block->searchedFor && start + block->size == filled && *block->searchedFor == text &&
-        (block->first == kNowhere || start + block->first >= from)) {
-      if (block->first != kNowhere) inBlock = {data + start + block->first, false};
+    std::size_t& passed = file.findsPassed;
+    if (passed > 0 && start + block->finds[passed - 1] >= from) passed = 0;
+    while (passed < block->findCount && start + block->finds[passed] < from) ++passed;
+    if (passed < block->findCount || block->allFound) {
+      if (passed < block->findCount) inBlock = {data + start + block->finds[passed], false};
       if (from >= start) return inBlock;
       // An occurrence that begins in front of the block runs into it.
       if (last != kNowhere) last = std::min(last, start - 1);
       end = std::min(end, start + size - 1);
+    } else {
+      from = std::max(from, start + block->finds[block->findCount - 1] + 1);
     }
   }
   if (last != kNowhere && last >= from) {
@@ -102,7 +159,10 @@ void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
 bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& position) {
   Line& line = file.line;
   const std::size_t size = text.size();
-  if (file.ahead) file.ahead->SearchFor(text);
+  if (!file.searchText || !SameText(*file.searchText, text)) {
+    file.searchText = std::make_shared<const std::string>(text);
+    if (file.ahead) file.ahead->SearchFor(file.searchText);
+  }
   // From the start of a line...
   while (AtLineStart(file)) {
     line.before = 0;

@@ -82,7 +82,17 @@ std::unique_ptr<FileSource> OpenByTheNameRule(FileSystem& files, const std::stri
 // while a search finds nothing, while a file that keeps the reader waiting gives
 // nothing.
 std::size_t ReadBlock(InputFile& file, char* into, std::size_t room) {
-  ReadResult result = file.source->Read(into, room);
+  ReadResult result;
+  if (file.readsAt) {
+    // In order from where the read-ahead ended: the source's ReadAt makes no stop
+    // checks, so they are made here, and again after a read a signal cut short.
+    do {
+      CheckStop();
+      result = file.source->ReadAt(into, room, file.rawRead);
+    } while (result.interrupted);
+  } else {
+    result = file.source->Read(into, room);
+  }
   if (!result.failure.empty()) RefuseRead(file, result.failure);
   return result.size;
 }
@@ -96,8 +106,11 @@ void MoveBack(std::size_t& index, std::size_t by) {
 // refused).
 std::size_t ReadAgainAt(InputFile& file, std::int64_t at) {
   if (!file.againBuffer) file.againBuffer = std::make_unique<char[]>(kAgainBytes);
-  CheckStop();
-  const ReadResult result = file.source->ReadAt(file.againBuffer.get(), kAgainBytes, at);
+  ReadResult result;
+  do {
+    CheckStop();
+    result = file.source->ReadAt(file.againBuffer.get(), kAgainBytes, at);
+  } while (result.interrupted);
   if (!result.failure.empty()) RefuseRead(file, result.failure);
   if (result.size == 0) Refuse("cannot read " + file.name + " again: it changed while it was read");
   return result.size;
@@ -133,15 +146,25 @@ void RefuseRead(const InputFile& file, const std::string& why) {
 
 void Refill(InputFile& file, std::size_t keep) {
   const std::size_t carry = file.filled - keep;
+  const char* carried = Data(file) + keep;
   const AheadBlock* taken = nullptr;
-  if (file.ahead && !file.endOfData) {
+  if (file.held != nullptr && file.held->readOnInOrder && !file.endOfData) {
+    // The read-ahead ended with the block held: the rest is read in order, into
+    // the reader's own buffer, from where that block ended.
+    std::memcpy(file.buffer.block - carry, carried, carry);
+    file.block = file.buffer.block;
+    file.held = nullptr;
+    file.ahead.reset();
+    file.readsAt = true;
+  } else if (file.ahead && !file.endOfData) {
     CheckStop();
-    taken = &file.ahead->TakeNext(Data(file) + keep, carry);
+    taken = &file.ahead->TakeNext(carried, carry);
     if (!taken->failure.empty()) RefuseRead(file, taken->failure);
     file.held = taken;
     file.block = taken->bytes;
+    file.findsPassed = 0;
   } else {
-    std::memmove(file.block - carry, Data(file) + keep, carry);
+    std::memmove(file.block - carry, carried, carry);
   }
   file.base = kCarryBytes - carry;
   file.filled = carry;
@@ -213,10 +236,13 @@ void OpenInputFile(std::string_view name) {
   InputFile& file = theInputFile;
   const std::string fileName(name);
   FileSystem& files = TheFileSystem();
-  std::unique_ptr<FileSource> source = OpenByTheNameRule(files, fileName);
-  file.ahead = files.ReadAhead(*source);
+  std::shared_ptr<FileSource> source = OpenByTheNameRule(files, fileName);
+  file.ahead = files.ReadAhead(source);
   file.source = std::move(source);
   file.held = nullptr;
+  file.findsPassed = 0;
+  file.readsAt = false;
+  file.searchText = nullptr;
   file.base = kCarryBytes;
   file.name = fileName;
   file.seekable = file.source->Kind() == FileKind::kRegular;
@@ -295,9 +321,11 @@ bool EndOfFile() {
 void CloseFile() {
   InputFile& file = theInputFile;
   if (!file.source) return;
-  // The read-ahead ends first: its threads read from the source.
+  // The read-ahead ends first, waiting for no read its threads are in: they
+  // share the source and close it when the last of them ends.
   file.ahead.reset();
   file.held = nullptr;
+  file.searchText = nullptr;
   file.block = file.buffer.block;
   file.source.reset();
   file.next = 0;

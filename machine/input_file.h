@@ -104,12 +104,19 @@ struct Line {
 
 struct InputFile {
   // Open while it has a source; `ahead` reads it ahead (the platform's choice),
-  // and goes before the source when the file is closed.
-  std::unique_ptr<FileSource> source;
+  // and goes before the source when the file is closed. The source is shared with
+  // the read-ahead, whose threads may end after the file is closed.
+  std::shared_ptr<FileSource> source;
   std::unique_ptr<BlocksAhead> ahead;
   const AheadBlock* held = nullptr;  // read ahead: the block taken last
-  std::string name;                  // as the program gave it, for messages
-  bool seekable = false;             // a regular file: it can be read again
+  std::size_t findsPassed = 0;       // of the held block's finds, those before the search
+  // The read-ahead ended early (the platform's choice): the rest of the file is
+  // read in order from rawRead with ReadAt, as the source's Read is not there.
+  bool readsAt = false;
+  // The text FindLine searches the blocks for, as the read-ahead was given it.
+  std::shared_ptr<const std::string> searchText;
+  std::string name;       // as the program gave it, for messages
+  bool seekable = false;  // a regular file: it can be read again
   // The buffer: read in order, every block is read to the same page-aligned place
   // (the kernel copies to it much faster than to a place that moves), with the
   // bytes moved along from before just in front of it. Read ahead, the block is
