@@ -86,15 +86,6 @@ bool SearchableInBlocks(std::string_view text) {
 
 namespace {
 
-// a == b, inline for the short texts a search is for.
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-  }
-  return true;
-}
-
 // The first position p in data[from, filled) that holds a NUL or a Ctrl-Z, or at
 // which `text` begins and runs no further than the data, as
 // FindTextOrNulOrEndOfText gives it. Of a block read ahead (it comes clean) and
@@ -159,16 +150,13 @@ void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
 bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& position) {
   Line& line = file.line;
   const std::size_t size = text.size();
-  if (!file.searchText || !SameText(*file.searchText, text)) {
-    file.searchText = std::make_shared<const std::string>(text);
-    if (file.ahead) file.ahead->SearchFor(file.searchText);
-  }
   // From the start of a line...
-  while (AtLineStart(file)) {
+  while (AtLineStartInline(file)) {
+    // Where the line starts in the file is taken (line.start) only where it is
+    // needed: when it is found, or goes on in the next block.
     line.before = 0;
     line.held.clear();
     line.lineFeedBefore = false;
-    line.start = PlaceOf(file, file.next);
     std::size_t lineStart = file.next;  // the current line's first byte in the buffer
     std::size_t from = file.next;       // every occurrence starting before it was looked for
     // ...through the blocks, until a hit or until a block ends with a line.
@@ -194,8 +182,8 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
           line.before = 0;
           line.held.clear();
           line.lineFeedBefore = false;
-          line.start = PlaceOf(file, lineStart);
         }
+        if (line.before == 0) line.start = PlaceOf(file, lineStart);
         position = static_cast<std::size_t>(line.before) + (at - lineStart) + 1;
         FoundLine(file, lineStart, at);
         return true;
@@ -219,8 +207,8 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
         line.before = 0;
         line.held.clear();
         line.lineFeedBefore = false;
-        line.start = PlaceOf(file, lineStart);
       }
+      if (line.before == 0) line.start = PlaceOf(file, lineStart);
       std::size_t keep = lineStart;
       if (filled - lineStart > kCarryBytes) {
         // Too long to move: its first bytes are held, and of the rest only the

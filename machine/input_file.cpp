@@ -21,11 +21,12 @@ namespace vexa {
 void BlockBuffer::Allocate() {
   if (storage) return;
   using reader::kCarryBytes;
+  using reader::kFrontBytes;
   constexpr std::size_t kPage = 4096;
   // Not value-initialised: what the blocks are read into need not be cleared first.
-  storage.reset(new char[kPage + kCarryBytes + reader::kBlockBytes + reader::kSlack]);
-  const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
-  block = storage.get() + (kPage - at % kPage) % kPage + kCarryBytes;
+  storage.reset(new char[kPage + kFrontBytes + kCarryBytes + reader::kBlockBytes + reader::kSlack]);
+  const auto at = reinterpret_cast<std::uintptr_t>(storage.get()) + kFrontBytes + kCarryBytes;
+  block = storage.get() + kFrontBytes + kCarryBytes + (kPage - at % kPage) % kPage;
 }
 
 namespace reader {
@@ -279,9 +280,14 @@ std::string_view ReadFileLine() {
 bool FindLine(std::string_view text, std::size_t& position) {
   InputFile& file = theInputFile;
   if (!file.source) RefuseWithoutFile("search");
-  SkipRestOfLine(file);
-  if (SearchableInBlocks(text)) return FindLineInBlocks(file, text, position);
-  return FindLineLineByLine(file, text, position);
+  if (file.line.reading) SkipRestOfLine(file);
+  // The text the blocks were searched for last is searchable in them.
+  if (file.searchText == nullptr || !SameText(*file.searchText, text)) {
+    if (!SearchableInBlocks(text)) return FindLineLineByLine(file, text, position);
+    file.searchText = std::make_shared<const std::string>(text);
+    if (file.ahead) file.ahead->SearchFor(file.searchText);
+  }
+  return FindLineInBlocks(file, *file.searchText, position);
 }
 
 std::string_view ReadLinePiece() {

@@ -63,8 +63,10 @@ constexpr std::size_t kAgainBytes = 64 * 1024;
 // Texts up to this long are searched for in the blocks; longer ones line by line.
 constexpr std::size_t kLongestBlockText = 4 * 1024;
 // Behind the data: a carriage return that stops the scan for line ends, and room
-// for the vector loads of the searches.
+// for the vector loads of the searches; in front of it, room for the vector loads
+// of the backward search for a line's start.
 constexpr std::size_t kSlack = kScanSlack + kLongestBlockText;
+constexpr std::size_t kFrontBytes = 64;
 
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -157,6 +159,15 @@ inline const char* Data(const InputFile& file) {
   return file.block - kCarryBytes + file.base;
 }
 
+// a == b, inline for the short texts a search is for.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // input_file.cpp
 [[noreturn]] void RefuseRead(const InputFile& file, const std::string& why);
 // Moves data[keep, filled) to the front of the buffer and reads the next block
@@ -180,6 +191,14 @@ FilePlace PlaceOf(const InputFile& file, std::size_t index);
 // makes sure a byte of the next line is in the buffer. False when no further
 // line can be read.
 bool AtLineStart(InputFile& file);
+// The same, without a call where the next line's first byte is clean in the buffer.
+inline bool AtLineStartInline(InputFile& file) {
+  if (file.skipLineFeed && file.next < file.clean) {
+    file.skipLineFeed = false;
+    if (Data(file)[file.next] == kLineFeed) ++file.next;
+  }
+  return (!file.skipLineFeed && file.next < file.clean) || AtLineStart(file);
+}
 // The last carriage return in data[from, to) that ends a line, or kNowhere.
 // `lineFeedBefore`: the line byte before data[from] is a line feed.
 std::size_t LastLineEnd(const char* data, std::size_t from, std::size_t to, bool lineFeedBefore);

@@ -68,8 +68,8 @@ class FileSource {
 };
 
 // The reader reads a file a block at a time into a buffer with room in front of
-// the block for the bytes it carries along from the block before, and room behind
-// it for the searches' vector loads. A block is big enough that the reads cost
+// the block for the bytes it carries along from the block before, and room around
+// them for the searches' vector loads. A block is big enough that the reads cost
 // nothing beside the copy, small enough that it is still in the processor's cache
 // when it is searched.
 inline constexpr std::size_t kFileBlockBytes = 256 * 1024;

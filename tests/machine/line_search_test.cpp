@@ -183,6 +183,18 @@ TEST_F(LineSearchTest, LinesLongerThanTheBufferAreReadAgainOrStreamed) {
   }
 }
 
+TEST_F(LineSearchTest, ALongChainOfLineFeedsAndCarriageReturnsIsLookedAtOnce) {
+  // Every carriage return of the chain stays in its line, as its line feed does;
+  // which one ends a line is decided once for the chain, not once for each of
+  // them (a search that went back through the chain for each would not end).
+  std::string chain;
+  for (int i = 0; i < 300000; ++i) chain += "\n\r";
+  for (const std::string& bytes :
+       {"A" + chain + "X\r\nB" + chain + "\r\n", "\r" + chain + "X" + chain + "X\r\nX"}) {
+    ExpectFoundAsTheModel(bytes, "X", /*everyWay=*/false);
+  }
+}
+
 TEST_F(LineSearchTest, FindsATextThatRunsAcrossTwoReadsOfALongLine) {
   // Each line is longer than what is moved along from block to block; its one
   // occurrence of the text begins 1 to 4 bytes before the end of a read.
