@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kit/glyph_table.h"
 #include "kit/glyph_text.h"
@@ -16,7 +17,7 @@ namespace {
 
 void FreshScreen() {
   SetSpeed(Speed::kMax);
-  TheMachine() = Machine{};
+  SettledMachine() = Machine{};
   SetGraphicsMode();
 }
 
@@ -46,7 +47,7 @@ void BM_DrawGlyphTextFullLine(benchmark::State& state) {
   const std::int16_t paper = 0, ink = 63;
   for (auto _ : state) {
     DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
-    benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
+    benchmark::DoNotOptimize(SettledMachine().graphics.pixels.data());
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * 105);
@@ -81,10 +82,41 @@ void BM_DrawGlyphTextOverAndOver(benchmark::State& state) {
     DrawGlyphText(line, top, left, reserved, paper, paper, paper, ink, ink, ink);
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(TheMachine().graphics.pixels.data());
+  benchmark::DoNotOptimize(SettledMachine().graphics.pixels.data());
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 BENCHMARK(BM_DrawGlyphTextOverAndOver);
+
+// The same row as a search fills it: records of many lengths, each copied into the
+// one string the listing reuses and lettered over the one before, nobody looking.
+void BM_DrawGlyphTextListingBottomRow(benchmark::State& state) {
+  FreshScreen();
+  LoadFont();
+  static constexpr const char* kCities[] = {"JERSEY CITY, NJ", "FORT LEE, NJ",
+                                            "PARAMUS, NJ",     "HASBROUCK HTS, NJ",
+                                            "BERGENFIELD, NJ", "NORTH ARLINGTON - LYNDHURST, NJ",
+                                            "RYE, NY"};
+  std::vector<std::string> records;
+  for (int n = 0; n < 64; ++n) {
+    records.push_back("JRCTNJ01DS" + std::to_string(n % 10) + "  201-" + std::to_string(200 + n) +
+                      "  " + kCities[n % 7]);
+  }
+  std::string shown;
+  const float top = 452, left = 2, reserved = 0;
+  const std::int16_t paper = 0, blue = 41, ink = 63;
+  std::size_t next = 0;
+  std::int64_t characters = 0;
+  for (auto _ : state) {
+    const std::string& record = records[next++ % records.size()];
+    shown.assign(record);
+    characters += static_cast<std::int64_t>(shown.size());
+    DrawGlyphText(shown, top, left, reserved, paper, paper, blue, ink, ink, ink);
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(SettledMachine().graphics.pixels.data());
+  state.SetItemsProcessed(characters);
+}
+BENCHMARK(BM_DrawGlyphTextListingBottomRow);
 
 void BM_DrawMainWindow(benchmark::State& state) {
   FreshScreen();

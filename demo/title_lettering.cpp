@@ -3,13 +3,15 @@
 // background pulses red once. Colour values given to SetPalette here are red alone.
 #include "demo/title_lettering.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "demo/demo.h"
 #include "demo/panel_shade.h"
 #include "demo/texts.h"
-#include "kit/glyph_table.h"
+#include "kit/glyph_text.h"
 #include "machine/services.h"
 
 namespace vexa::demo {
@@ -21,6 +23,15 @@ constexpr int kFirstBeamRow = 100;
 constexpr int kLastBeamRow = 111;
 // The short busy wait that keeps each white beam on the screen for a moment.
 constexpr int kBeamBusyCount = 100;
+
+// Lettered as the kit letters, the lines' glyphs are the table's own.
+constexpr bool LettersAsThemselves(std::string_view line) {
+  for (const char c : line) {
+    if (!LettersAsItself(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+static_assert(LettersAsThemselves(kLetteringLine1) && LettersAsThemselves(kLetteringLine2));
 
 // The line appears bright red on black tiles and ends dark on bright red tiles,
 // drawn again at every step; a pause, then the beam.
@@ -38,11 +49,18 @@ void LetterLine(std::string_view line) {
 
 }  // namespace
 
+// Each word is lettered as the kit letters, character k (from 0) of the line at
+// x0 + 6 k; the blanks between words are left as the screen shows them.
 void PutGlyphLine(std::string_view text, int x0, int y0) {
-  for (std::size_t k = 0; k < text.size(); ++k) {
-    if (text[k] == ' ') continue;
-    const int x = x0 + kGlyphPitch * static_cast<int>(k);
-    PutImage(x, y0, Glyph(static_cast<unsigned char>(text[k])), kPutReplace);
+  for (std::size_t k = 0; k < text.size();) {
+    if (text[k] == ' ') {
+      ++k;
+      continue;
+    }
+    const std::size_t end = std::min(text.find(' ', k), text.size());
+    LetterGlyphs(text.substr(k, end - k), static_cast<float>(y0),
+                 static_cast<float>(x0 + kGlyphPitch * (static_cast<int>(k) - 1)));
+    k = end;
   }
 }
 

@@ -9,7 +9,8 @@ namespace vexa::demo {
 inline constexpr int kLetteringLeft = 255;
 inline constexpr int kLetteringTop = 100;
 
-// Puts the glyph of each character at (x0 + 6 k, y0); a space puts nothing.
+// Puts the glyph of each character at (x0 + 6 k, y0); a space puts nothing. The
+// line holds capitals, digits and the kit's signs (LettersAsItself, glyph_text.h).
 void PutGlyphLine(std::string_view text, int x0, int y0);
 
 // A flickering white beam swept across a line of n characters: ten beams for

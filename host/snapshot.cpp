@@ -11,6 +11,7 @@
 #include "host/png_writer.h"
 #include "machine/cp437.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 namespace {
@@ -40,6 +41,40 @@ std::string TextRowUtf8(const TextScreen& screen, int row) {
   return utf8;
 }
 
+std::string Utf8FromCp437(std::string_view text) {
+  std::string utf8;
+  for (const char c : text) AppendUtf8(utf8, UnicodeFromCp437(static_cast<std::uint8_t>(c)));
+  return utf8;
+}
+
+// The graphics screen's text layer: its cells, as runs side by side on one grid,
+// and its lines.
+void AppendTextLayer(std::string& json, const Machine& machine) {
+  json += ", \"text_layer\": {\"cells\": [";
+  bool first = true;
+  for (const LetteredRun& run : LetteredRuns(machine)) {
+    json += first ? "\n  " : ",\n  ";
+    first = false;
+    json += "{\"x\": " + std::to_string(run.x) + ", \"y\": " + std::to_string(run.y) +
+            ", \"pitch\": " + std::to_string(run.pitch) +
+            ", \"width\": " + std::to_string(run.width) +
+            ", \"height\": " + std::to_string(run.height) + ", \"text\": ";
+    AppendJsonString(json, Utf8FromCp437(run.text));
+    json += "}";
+  }
+  json += "], \"lines\": [";
+  first = true;
+  for (const ScreenLine& line : ScreenLines(machine)) {
+    json += first ? "\n  " : ",\n  ";
+    first = false;
+    json +=
+        "{\"x\": " + std::to_string(line.x) + ", \"y\": " + std::to_string(line.y) + ", \"text\": ";
+    AppendJsonString(json, Utf8FromCp437(line.text));
+    json += "}";
+  }
+  json += "]}";
+}
+
 std::string SnapshotJson(const Machine& machine, const char* event, std::optional<int> seconds,
                          std::optional<int> exitStatus) {
   const bool graphics = machine.mode == ScreenMode::kGraphics;
@@ -66,6 +101,8 @@ std::string SnapshotJson(const Machine& machine, const char* event, std::optiona
       AppendJsonString(json, TextRowUtf8(machine.text, row));
     }
     json += "]";
+  } else {
+    AppendTextLayer(json, machine);
   }
   if (exitStatus) json += ", \"exit_status\": " + std::to_string(*exitStatus);
   json += "}\n";
@@ -83,7 +120,7 @@ void WriteFile(const std::filesystem::path& file, const void* data, std::size_t 
 
 void WriteSnapshot(const std::filesystem::path& folder, int number, const char* event,
                    std::optional<int> seconds, std::optional<int> exitStatus) {
-  const Machine& machine = TheMachine();
+  const Machine& machine = SettledMachine();
   char stem[16];
   std::snprintf(stem, sizeof stem, "%04d", number);
   const std::filesystem::path base = folder / stem;

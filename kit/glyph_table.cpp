@@ -9,7 +9,6 @@ namespace {
 
 struct GlyphTable {
   std::array<ImageBlock, 256> glyphs;
-  std::uint64_t revision = 0;
 };
 
 GlyphTable& TheGlyphTable() {
@@ -26,11 +25,7 @@ const ImageBlock& Glyph(unsigned char character) {
 void SetGlyph(unsigned char character, ImageBlock block) {
   GlyphTable& table = TheGlyphTable();
   table.glyphs[character] = std::move(block);
-  ++table.revision;
-}
-
-std::uint64_t GlyphTableRevision() {
-  return TheGlyphTable().revision;
+  ++glyph_detail::revision;
 }
 
 }  // namespace vexa

@@ -14,8 +14,14 @@ inline constexpr int kGlyphWords = 22;
 const ImageBlock& Glyph(unsigned char character);
 void SetGlyph(unsigned char character, ImageBlock block);
 
+namespace glyph_detail {
+inline std::uint64_t revision = 0;  // SetGlyph counts its changes here
+}  // namespace glyph_detail
+
 // Counts the changes to the table, so that lettering knows when to hand the
-// glyphs to the machine again.
-std::uint64_t GlyphTableRevision();
+// glyphs to the machine again (it asks before every line).
+inline std::uint64_t GlyphTableRevision() {
+  return glyph_detail::revision;
+}
 
 }  // namespace vexa

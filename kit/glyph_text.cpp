@@ -23,27 +23,15 @@ unsigned char UpperCase(unsigned char c) {
 
 // The characters the engine letters. "?" has a glyph in the table but is not among them.
 bool IsLettered(unsigned char c) {
-  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-  switch (c) {
-    case '-':
-    case '!':
-    case '.':
-    case ',':
-    case ' ':
-    case '\\':
-      return true;
-    default:
-      return false;
-  }
+  return LettersAsItself(c);
 }
 
+// The glyph table's revision the machine letters with.
+constinit std::uint64_t handedOver = ~std::uint64_t{0};
+
 // The machine letters with the glyph table as the engine reads it: a-z as their
-// capitals, characters outside the set as nothing. Handed over again whenever the
-// table has changed since.
-void HandGlyphsToTheMachine() {
-  static std::uint64_t handedOver = ~std::uint64_t{0};
-  const std::uint64_t revision = GlyphTableRevision();
-  if (revision == handedOver) return;
+// capitals, characters outside the set as nothing.
+[[gnu::noinline]] void HandGlyphsOver(std::uint64_t revision) {
   CharacterImages images{};
   for (int code = 0; code < 256; ++code) {
     const unsigned char c = UpperCase(static_cast<unsigned char>(code));
@@ -51,6 +39,12 @@ void HandGlyphsToTheMachine() {
   }
   SetCharacterImages(images);
   handedOver = revision;
+}
+
+// Handed over again whenever the table has changed since: a compare for every line.
+void HandGlyphsToTheMachine() {
+  const std::uint64_t revision = GlyphTableRevision();
+  if (revision != handedOver) HandGlyphsOver(revision);
 }
 
 }  // namespace
@@ -62,8 +56,12 @@ void DrawGlyphText(const std::string& text, const float& top, const float& left,
                    const std::int16_t& inkBlue) {
   SetColorRegister(kPaperAttribute, paperRed, paperGreen, paperBlue);
   SetColorRegister(kInkAttribute, inkRed, inkGreen, inkBlue);
-  // Character i (from 1) at left + 6 i, in single precision; a character without a
-  // glyph leaves its slot as the screen shows it.
+  LetterGlyphs(text, top, left);
+}
+
+// Character i (from 1) at left + 6 i, in single precision; a character without a
+// glyph leaves its slot as the screen shows it.
+void LetterGlyphs(std::string_view text, float top, float left) {
   HandGlyphsToTheMachine();
   PutCharacterImages(text, top, left, kPitch);
 }

@@ -12,8 +12,26 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vexa {
+
+// The characters the kit letters with their own glyphs: capitals, digits, blank and
+// - ! . , \ (a-z take the capitals' glyphs; every other character draws nothing).
+constexpr bool LettersAsItself(unsigned char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '-':
+    case '!':
+    case '.':
+    case ',':
+    case ' ':
+    case '\\':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Letters `text` in the kit's font: character i (from 1) at (left + 6 i, top),
 // paper in colour register 6 and ink in register 14, which it loads first.
@@ -22,5 +40,10 @@ void DrawGlyphText(const std::string& text, const float& top, const float& left,
                    const std::int16_t& paperGreen, const std::int16_t& paperBlue,
                    const std::int16_t& inkRed, const std::int16_t& inkGreen,
                    const std::int16_t& inkBlue);
+
+// The lettering of DrawGlyphText without its colours: `text` in the kit's font,
+// character i (from 1) at (left + 6 i, top), in whatever registers 6 and 14 hold.
+// The window menu and the demo's title letter this way.
+void LetterGlyphs(std::string_view text, float top, float left);
 
 }  // namespace vexa

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "kit/color_register.h"
-#include "kit/glyph_table.h"
+#include "kit/glyph_text.h"
 #include "kit/menu_bars.h"
 #include "machine/services.h"
 
@@ -20,6 +20,17 @@ struct MenuLabel {
 
 // The lettering sits on fixed screen rows, whatever the menu's position.
 constexpr MenuLabel kLabels[] = {{127, "CLOSE"}, {149, "MOVE"}, {171, "ABOUT"}, {193, "ESC"}};
+
+// Lettered as the kit letters, each label's glyphs are the table's own.
+constexpr bool LabelsLetterAsThemselves() {
+  for (const MenuLabel& label : kLabels) {
+    for (const char c : label.letters) {
+      if (!LettersAsItself(static_cast<unsigned char>(c))) return false;
+    }
+  }
+  return true;
+}
+static_assert(LabelsLetterAsThemselves());
 
 }  // namespace
 
@@ -38,13 +49,10 @@ void DrawPopupMenu(const float& top, const float& left) {
   SetColorRegister(ink, zero, zero, zero);
   SetColorRegister(paper, grey, grey, grey);
 
-  // The lettering's x follows top, not left.
+  // The lettering's x follows top, not left: letter k (from 0) at x0 + 6 k.
   const int x0 = RoundHalfEven(top + 5);
   for (const MenuLabel& label : kLabels) {
-    for (std::size_t k = 0; k < label.letters.size(); ++k) {
-      const int x = x0 + 6 * static_cast<int>(k);
-      PutImage(x, label.y, Glyph(static_cast<unsigned char>(label.letters[k])), kPutReplace);
-    }
+    LetterGlyphs(label.letters, static_cast<float>(label.y), static_cast<float>(x0 - 6));
   }
 }
 

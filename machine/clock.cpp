@@ -12,11 +12,11 @@ int PauseTicks(int seconds) {
 }
 
 std::int64_t ClockUnits() {
-  return UnsettledMachine().clock.units;
+  return TheMachine().clock.units;
 }
 
 void AdvanceClockTo(std::int64_t units) {
-  std::int64_t& clock = UnsettledMachine().clock.units;
+  std::int64_t& clock = TheMachine().clock.units;
   clock = std::max(clock, units);
 }
 

@@ -14,6 +14,7 @@
 #include "machine/screen_rectangle.h"
 #include "machine/service_checks.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 
@@ -30,6 +31,26 @@ void SetPixel(std::uint8_t* pixels, Coordinate x, Coordinate y, std::uint8_t att
   pixels[static_cast<std::size_t>(y * kScreenWidth + x)] = attribute;
 }
 
+// A box of pixels on the screen (the coordinates were clipped to it).
+PixelBox BoxOf(Coordinate x0, Coordinate y0, Coordinate x1, Coordinate y1) {
+  return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+}
+
+// Pixels set one by one tell the text layer one by one, before each is set, only
+// where the drawing's box may meet any cell's ink at all.
+class PixelCover {
+ public:
+  PixelCover(PixelBox box, std::uint8_t attribute)
+      : active_(LetteringMayMeet(box)), attribute_(attribute) {}
+  void Plotting(Coordinate x, Coordinate y) const {
+    if (active_) PlotLettering(static_cast<int>(x), static_cast<int>(y), attribute_);
+  }
+
+ private:
+  bool active_;
+  std::uint8_t attribute_;
+};
+
 // Fills the rectangle x0..x1, y0..y1 (x0 <= x1, y0 <= y1) as far as it is on the
 // screen; returns the pixels filled.
 std::int64_t FillClipped(Coordinate x0, Coordinate y0, Coordinate x1, Coordinate y1,
@@ -39,7 +60,8 @@ std::int64_t FillClipped(Coordinate x0, Coordinate y0, Coordinate x1, Coordinate
   x1 = std::min<Coordinate>(x1, kScreenWidth - 1);
   y1 = std::min<Coordinate>(y1, kScreenHeight - 1);
   if (x0 > x1 || y0 > y1) return 0;
-  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  std::uint8_t* pixels = SettledMachine().graphics.pixels.data();
+  FillLettering(BoxOf(x0, y0, x1, y1), attribute);
   for (Coordinate y = y0; y <= y1; ++y) {
     std::memset(pixels + y * kScreenWidth + x0, attribute, static_cast<std::size_t>(x1 - x0 + 1));
   }
@@ -110,25 +132,42 @@ std::int64_t DrawClippedLine(Coordinate x1, Coordinate y1, Coordinate x2, Coordi
   }
 
   if (first > last) return 0;
-  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  std::uint8_t* pixels = SettledMachine().graphics.pixels.data();
   if (minorDelta == 0) {
     // A line along an axis (the edges of boxes and windows): one run of pixels.
     const Coordinate from = majorStart + majorStep * (majorStep > 0 ? first : last);
     const auto count = static_cast<std::size_t>(last - first + 1);
+    const Coordinate to = from + static_cast<Coordinate>(count) - 1;
     if (alongX) {
+      FillLettering(BoxOf(from, minorStart, to, minorStart), attribute);
       std::memset(pixels + minorStart * kScreenWidth + from, attribute, count);
     } else {
+      FillLettering(BoxOf(minorStart, from, minorStart, to), attribute);
       std::uint8_t* at = pixels + from * kScreenWidth + minorStart;
       for (std::size_t i = 0; i < count; ++i, at += kScreenWidth) *at = attribute;
     }
     return static_cast<std::int64_t>(count);
   }
+  // The box of the pixels drawn: the minor coordinate moves one way along the line.
+  const Coordinate majorA = majorStart + majorStep * first;
+  const Coordinate majorB = majorStart + majorStep * last;
+  const Coordinate minorA = minorAt(first);
+  const Coordinate minorB = minorAt(last);
+  const Coordinate major0 = std::min(majorA, majorB);
+  const Coordinate major1 = std::max(majorA, majorB);
+  const Coordinate minor0 = std::min(minorA, minorB);
+  const Coordinate minor1 = std::max(minorA, minorB);
+  const PixelCover cover(
+      alongX ? BoxOf(major0, minor0, major1, minor1) : BoxOf(minor0, major0, minor1, major1),
+      attribute);
   for (std::int64_t t = first; t <= last; ++t) {
     const Coordinate major = majorStart + majorStep * t;
     const Coordinate minor = minorAt(t);
     if (alongX) {
+      cover.Plotting(major, minor);
       SetPixel(pixels, major, minor, attribute);
     } else {
+      cover.Plotting(minor, major);
       SetPixel(pixels, minor, major, attribute);
     }
   }
@@ -160,7 +199,13 @@ std::int64_t DrawClippedCircle(Coordinate cx, Coordinate cy, std::int64_t radius
   const std::int64_t octantEnd =
       FirstWhere(0, radius, [&](std::int64_t t) { return t > OutlineHeight(t, radius); }) - 1;
   std::int64_t drawn = 0;
-  std::uint8_t* pixels = TheMachine().graphics.pixels.data();
+  std::uint8_t* pixels = SettledMachine().graphics.pixels.data();
+  auto clamp = [](Coordinate value, Coordinate limit) {
+    return std::clamp<Coordinate>(value, -1, limit);
+  };
+  const PixelCover cover(BoxOf(clamp(cx - radius, kScreenWidth), clamp(cy - radius, kScreenHeight),
+                               clamp(cx + radius, kScreenWidth), clamp(cy + radius, kScreenHeight)),
+                         attribute);
   for (const bool walkAlongX : {true, false}) {
     const Coordinate walkCentre = walkAlongX ? cx : cy;
     const Coordinate acrossCentre = walkAlongX ? cy : cx;
@@ -178,8 +223,10 @@ std::int64_t DrawClippedCircle(Coordinate cx, Coordinate cy, std::int64_t radius
         for (const Coordinate across : {acrossCentre - height, acrossCentre + height}) {
           if (across < 0 || across > acrossLimit) continue;
           if (walkAlongX) {
+            cover.Plotting(walk, across);
             SetPixel(pixels, walk, across, attribute);
           } else {
+            cover.Plotting(across, walk);
             SetPixel(pixels, across, walk, attribute);
           }
           ++drawn;
@@ -205,6 +252,11 @@ void DrawBox(double x1, double y1, double x2, double y2, int attribute) {
   const std::int64_t drawn =
       FillClipped(left, top, right, top, value) + FillClipped(left, bottom, right, bottom, value) +
       FillClipped(left, top, left, bottom, value) + FillClipped(right, top, right, bottom, value);
+  // A box drawn around a row of letters marks it (a menu's marked command).
+  if (FollowingTextLog() && left >= 0 && top >= 0 && right < kScreenWidth &&
+      bottom < kScreenHeight) {
+    NoteBoxDrawn(BoxOf(left, top, right, bottom), attribute);
+  }
   ChargePixelsFilled(drawn);
 }
 

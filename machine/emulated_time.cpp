@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "machine/host_link.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/services.h"
 #include "machine/stop.h"
@@ -45,7 +46,8 @@ void Charge(std::int64_t count, double nanosecondsEach) {
   if (currentSpeed == Speed::kMax || count <= 0) return;
   const double units =
       static_cast<double>(count) * nanosecondsEach * (static_cast<double>(kUnitsPerSecond) / 1e9);
-  UnsettledMachine().clock.units += std::llround(units);
+  TheMachine().clock.units += std::llround(units);
+  SettleLettering();
   TheHost().Pace();
 }
 

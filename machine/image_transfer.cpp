@@ -15,10 +15,13 @@
 #include "machine/emulated_time.h"
 #include "machine/failure.h"
 #include "machine/image_block.h"
+#include "machine/image_transfer.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/screen_rectangle.h"
 #include "machine/service_checks.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 
@@ -162,9 +165,9 @@ std::string SizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " x " + std::to_string(height);
 }
 
-}  // namespace
-
-void PutImage(double x, double y, const ImageBlock& block, int mode) {
+// Where the block goes, refusing what PutImage refuses; the held lettering is
+// drawn first.
+PixelBox PlaceOf(double x, double y, const ImageBlock& block, int mode) {
   RequireGraphicsScreen("PutImage");
   const auto& words = block.words;
   if (words.empty()) Refuse("PutImage: the image block holds nothing");
@@ -179,15 +182,22 @@ void PutImage(double x, double y, const ImageBlock& block, int mode) {
   if (mode < kPutOr || mode > kPutXor) {
     Refuse("PutImage: mode " + std::to_string(mode) + " is not 0 to 4");
   }
-  const std::int64_t left = RoundHalfEven(x);
-  const std::int64_t top = RoundHalfEven(y);
-  if (left < 0 || top < 0 || left + width > kScreenWidth || top + height > kScreenHeight) {
+  const int left = RoundHalfEven(x);
+  const int top = RoundHalfEven(y);
+  if (left < 0 || top < 0 || std::int64_t{left} + width > kScreenWidth ||
+      std::int64_t{top} + height > kScreenHeight) {
     Refuse("PutImage: a " + SizeText(width, height) + " block at (" + std::to_string(left) + ", " +
            std::to_string(top) + ") is not wholly on the screen");
   }
+  SettleLettering();
+  return {left, top, left + width - 1, top + height - 1};
+}
 
-  const std::uint16_t* data = words.data() + 2;
-  std::uint8_t* target = TheMachine().graphics.pixels.data() + top * kScreenWidth + left;
+void PutBlock(const ImageBlock& block, int mode, const PixelBox& box) {
+  const std::uint16_t* data = block.words.data() + 2;
+  const int width = box.right - box.left + 1;
+  const int height = box.bottom - box.top + 1;
+  std::uint8_t* target = TheMachine().graphics.pixels.data() + box.top * kScreenWidth + box.left;
   switch (mode) {
     case kPutOr:
       PutRows<kPutOr>(data, width, height, target);
@@ -205,7 +215,26 @@ void PutImage(double x, double y, const ImageBlock& block, int mode) {
       PutRows<kPutXor>(data, width, height, target);
       break;
   }
-  ChargePixelsCopied(std::int64_t{width} * height);
+}
+
+std::int64_t PixelsOf(const PixelBox& box) {
+  return std::int64_t{box.right - box.left + 1} * (box.bottom - box.top + 1);
+}
+
+}  // namespace
+
+// The lettering whose ink the block changes is gone, and a block taken from the
+// screen brings back the lettering it showed.
+void PutImage(double x, double y, const ImageBlock& block, int mode) {
+  const PixelBox box = PlaceOf(x, y, block, mode);
+  InkUnderPut ink(box);
+  PutBlock(block, mode, box);
+  ink.Put(mode == kPutReplace ? block.lettering.get() : nullptr);
+  ChargePixelsCopied(PixelsOf(box));
+}
+
+void PutImageForLettering(double x, double y, const ImageBlock& block) {
+  PutBlock(block, kPutReplace, PlaceOf(x, y, block, kPutReplace));
 }
 
 void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block) {
@@ -227,11 +256,14 @@ void GetImage(double x1, double y1, double x2, double y2, ImageBlock& block) {
 
   words[0] = static_cast<std::uint16_t>(width);
   words[1] = static_cast<std::uint16_t>(height);
+  block.lettering =
+      CaptureLettering(PixelBox{static_cast<int>(area.left), static_cast<int>(area.top),
+                                static_cast<int>(area.right), static_cast<int>(area.bottom)});
   const int stripBytes = (width + 7) / 8;
   const int fullGroups = width / 8;
   const int lastCount = width % 8;
   std::array<std::uint8_t, kPlanes * kMaxStripBytes> row{};
-  const std::uint8_t* screen = TheMachine().graphics.pixels.data();
+  const std::uint8_t* screen = SettledMachine().graphics.pixels.data();
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* source = screen + (area.top + y) * kScreenWidth + area.left;
     int group = 0;
@@ -265,6 +297,7 @@ ImageBlock AllocateImage(int wordCount) {
 }
 
 void ReleaseImage(ImageBlock& block) {
+  block.lettering.reset();
   if (block.words.empty()) return;
   block.words.clear();
   block.words.shrink_to_fit();

@@ -7,6 +7,7 @@
 #include "machine/failure.h"
 #include "machine/host_link.h"
 #include "machine/keyboard.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
@@ -75,6 +76,7 @@ void DisableKeyTrap(int trap) {
 
 int WaitKeyTrap() {
   EndPrintJob();
+  SettleLettering();
   TheHost().BeginWait(WaitKind::kWaitKeyTrap, 0);
   auto& keyboard = TheMachine().keyboard;
   for (;;) {

@@ -3,8 +3,9 @@
 // a PutImage, and it may hold lettering back: while no time is charged, lettering
 // put again and again on the same row of cells (a listing's bottom row) is only
 // recorded, cell by cell, and drawn when anything can see the screen. Whoever
-// looks at the machine (TheMachine(), machine.h) settles it first, so what anyone
-// sees is, pixel for pixel, what drawing each call in turn would have left.
+// looks at the pixels settles the machine first (SettledMachine(), lettering.h),
+// so what anyone sees is, pixel for pixel, what drawing each call in turn would
+// have left.
 #include "machine/lettering.h"
 
 #include <algorithm>
@@ -20,8 +21,10 @@
 #endif
 
 #include "machine/emulated_time.h"
+#include "machine/image_transfer.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 namespace {
@@ -56,35 +59,61 @@ struct Typeface {
   int stride = 0;
   bool uniform = true;  // every well-formed image has the same size
   bool allWellFormed = true;
+  InkBoxes ink{};  // per character: its ink in its cell, for the text layer
 };
 
 // Whose pixels the columns a cell shares with the cell before it show.
 enum Head : std::uint8_t { kUntouched = 0, kOwn = 1, kLeft = 2 };
 
+// Where a call puts its cells, as it gives the place.
+struct Place {
+  float top = 0;
+  float left = 0;
+  float pitch = 0;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
 // Lettering held back on one row of cells: cell i (from 1) at (left + pitch i, top).
 struct HeldRow {
   bool holding = false;
+  Place place;  // the row's place as the calls give it
   int top = 0;
   int left = 0;
   int pitch = 0;
-  std::size_t firstCell = 0;  // the cells touched since the row was last drawn
+  std::size_t imageCells = 0;  // the cells whose image lies wholly on the screen
+  std::size_t firstCell = 0;   // the cells touched since the row was last drawn
   std::size_t lastCell = 0;
-  // Per cell: whether an image was put there since the row was drawn (0 or 0xFF),
-  // the character whose image was put there last, and who drew last in the
-  // columns the cell shares with the cell before it.
+  // Per cell, as the calls applied so far left it: whether an image was put there
+  // since the row was drawn (0 or 0xFF), the character whose image was put there
+  // last, and who drew last in the columns the cell shares with the cell before it.
   alignas(16) std::array<std::uint8_t, kRowCells> drawn{};
   alignas(16) std::array<std::uint8_t, kRowCells> character{};
   alignas(16) std::array<std::uint8_t, kRowCells> head{};
+  // What the calls since the row was drawn gave each of cells 1..saidCells, with an
+  // image or without, as the last of them to reach the cell gave it.
+  alignas(16) std::array<std::uint8_t, kRowCells> said{};
+  std::size_t saidCells = 0;
+  // The calls not applied yet, by the cells they end at: each put an image in
+  // every one of its cells, 1..length, so `said` holds their characters. A call
+  // makes the ones before it that end within it no matter, so bit e of `ends` is
+  // set where a call not applied yet ends and none after it reached further; the
+  // search's every line costs a copy into `said` and a few bit operations until the
+  // row is drawn.
+  std::array<std::uint64_t, kRowCells / 64 + 1> ends{};
 };
 
+// At namespace scope, so that reaching them costs no guard on every call (nothing
+// letters before main). The row is constant-initialized; the typeface is wherever
+// the library's vector is constexpr.
+Typeface theTypeface;
+constinit HeldRow theHeldRow{};
+
 Typeface& TheTypeface() {
-  static Typeface typeface;
-  return typeface;
+  return theTypeface;
 }
 
 HeldRow& TheHeldRow() {
-  static HeldRow row;
-  return row;
+  return theHeldRow;
 }
 
 bool WellFormed(const ImageBlock& block) {
@@ -169,18 +198,45 @@ void CopyCellAsWords(std::uint8_t* target, const std::uint8_t* source, int rows,
 
 // The call, put exactly as a PutImage of each character's block in turn: the way
 // for everything the fast way does not take, refusals included.
-void PutPlainly(const Typeface& face, std::string_view text, float top, float left, float pitch) {
-  const float count = static_cast<float>(text.size());
-  for (float i = 1; i <= count; i = i + 1) {
-    const auto c = static_cast<unsigned char>(text[static_cast<std::size_t>(i) - 1]);
-    if (face.blocks[c] == nullptr) continue;
-    const float x = left + pitch * i;
-    PutImage(x, top, *face.blocks[c], kPutReplace);
+bool Integral(float value) {
+  return std::fabs(value) < kExactLimit && std::floor(value) == value;
+}
+
+// The text layer's cell of character i (from 1) of a call the plain way, at its
+// rounded place: on the call's grid where its place is integral, else on a grid
+// of its own. Only a cell wholly on the screen is lettered.
+void LetterPlainCell(const Typeface& face, unsigned char c, std::size_t i, float top, float left,
+                     float pitch, float x) {
+  const ImageBlock* block = face.blocks[c];
+  const bool drawn = block != nullptr;
+  const int width = drawn ? block->words[0] : face.width;
+  const int height = drawn ? block->words[1] : face.height;
+  const int cellX = RoundHalfEven(x);
+  const int cellY = RoundHalfEven(top);
+  if (width < 1 || height < 1 || cellX < 0 || cellY < 0 || cellX + width > kScreenWidth ||
+      cellY + height > kScreenHeight) {
+    return;
+  }
+  if (Integral(top) && Integral(left) && Integral(pitch) && pitch >= 1) {
+    const LetterGrid grid{cellY, static_cast<int>(left), static_cast<int>(pitch), width, height};
+    LetterCells(grid, i, &c, 1, face.ink);
+  } else {
+    const int step = std::max(1, RoundHalfEven(pitch));
+    LetterCells(LetterGrid{cellY, cellX - step, step, width, height}, 1, &c, 1, face.ink);
   }
 }
 
-bool Integral(float value) {
-  return std::fabs(value) < kExactLimit && std::floor(value) == value;
+void PutPlainly(const Typeface& face, std::string_view text, float top, float left, float pitch) {
+  const float count = static_cast<float>(text.size());
+  for (float i = 1; i <= count; i = i + 1) {
+    const auto index = static_cast<std::size_t>(i);
+    const auto c = static_cast<unsigned char>(text[index - 1]);
+    const float x = left + pitch * i;
+    const ImageBlock* block = face.blocks[c];
+    if (block != nullptr) PutImageForLettering(x, top, *block);
+    LetterPlainCell(face, c, index, top, left, pitch, x);
+    if (block != nullptr) ChargePixelsCopied(std::int64_t{block->words[0]} * block->words[1]);
+  }
 }
 
 // Where a call the fast way takes puts its cells, and up to which cell it draws.
@@ -197,7 +253,7 @@ struct FastCall {
 bool TakesTheFastWay(const Typeface& face, std::string_view text, float top, float left,
                      float pitch, FastCall& call) {
   if (!face.uniform || text.size() > kLongestFastText) return false;
-  if (UnsettledMachine().mode != ScreenMode::kGraphics) return false;
+  if (TheMachine().mode != ScreenMode::kGraphics) return false;
   if (!Integral(top) || !Integral(left) || !Integral(pitch)) return false;
   call.top = static_cast<int>(top);
   call.left = static_cast<int>(left);
@@ -220,16 +276,27 @@ bool TakesTheFastWay(const Typeface& face, std::string_view text, float top, flo
   return true;
 }
 
-// Drawn image by image, with the emulated time of each charged as it is drawn.
+// The text layer's grid of a call the fast way.
+LetterGrid GridOf(const Typeface& face, const FastCall& call) {
+  return {call.top, call.left, call.pitch, face.width, face.height};
+}
+
+// Drawn image by image, each cell lettered in the text layer as it is drawn, with
+// the emulated time of each image charged after it.
 void DrawDirectly(const Typeface& face, std::string_view text, const FastCall& call) {
-  std::uint8_t* screen = UnsettledMachine().graphics.pixels.data();
+  std::uint8_t* screen = TheMachine().graphics.pixels.data();
   const std::int64_t pixels = std::int64_t{face.width} * face.height;
-  for (std::size_t i = 1; i <= call.cells; ++i) {
-    const auto c = static_cast<unsigned char>(text[i - 1]);
-    if (face.image[c] == kNoImage) continue;
-    CopyColumns(screen, face, c, call.left + call.pitch * static_cast<int>(i), call.top, 0,
-                face.width);
-    ChargePixelsCopied(pixels);
+  const LetterGrid grid = GridOf(face, call);
+  const std::size_t lettered = CellsOnScreen(grid, text.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  for (std::size_t i = 1; i <= std::max(call.cells, lettered); ++i) {
+    const std::uint8_t c = bytes[i - 1];
+    const bool drawn = i <= call.cells && face.image[c] != kNoImage;
+    if (drawn)
+      CopyColumns(screen, face, c, call.left + call.pitch * static_cast<int>(i), call.top, 0,
+                  face.width);
+    if (i <= lettered) LetterCells(grid, i, bytes + i - 1, 1, face.ink);
+    if (drawn) ChargePixelsCopied(pixels);
   }
 }
 
@@ -276,6 +343,80 @@ constexpr std::array<std::array<std::uint8_t, 16>, 16> MakeTailShuffles() {
 }
 alignas(16) constexpr std::array<std::array<std::uint8_t, 16>, 16> kTailShuffles =
     MakeTailShuffles();
+
+bool HasShuffles() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+const bool kShuffles = HasShuffles();
+
+// The nibble-table lookup of RecordCellsSsse3 alone, sixteen characters at a time
+// (the last sixteen overlapping the ones before), each sixteen copied to `out` once
+// they all have images. `count` is 16 or more.
+__attribute__((target("ssse3"))) std::size_t CopyImagedSsse3(const Typeface& face,
+                                                             const std::uint8_t* text,
+                                                             std::size_t count, std::uint8_t* out) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i low0 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[0].data()));
+  const __m128i low1 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[1].data()));
+  const __m128i high0 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[0].data()));
+  const __m128i high1 = _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[1].data()));
+  const __m128i zero = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (;;) {
+    const bool last = i + 16 >= count;
+    // The last step ends with the text.
+    const std::size_t at = last ? count - 16 : i;
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+    const __m128i lo = _mm_and_si128(chars, nibble);
+    const __m128i hi = _mm_and_si128(_mm_srli_epi16(chars, 4), nibble);
+    const __m128i in0 = _mm_and_si128(_mm_shuffle_epi8(low0, lo), _mm_shuffle_epi8(high0, hi));
+    const __m128i in1 = _mm_and_si128(_mm_shuffle_epi8(low1, lo), _mm_shuffle_epi8(high1, hi));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(in0, in1), zero)) != 0) return i;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at), chars);
+    if (last) return count;
+    i += 16;
+  }
+}
+
+bool HasWideShuffles() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+const bool kWideShuffles = HasWideShuffles();
+
+// The same, 32 characters at a time (the nibble tables in both halves of each
+// register). `count` is 32 or more.
+__attribute__((target("avx2"))) std::size_t CopyImagedAvx2(const Typeface& face,
+                                                           const std::uint8_t* text,
+                                                           std::size_t count, std::uint8_t* out) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i low0 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[0].data())));
+  const __m256i low1 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.low[1].data())));
+  const __m256i high0 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[0].data())));
+  const __m256i high1 = _mm256_broadcastsi128_si256(
+      _mm_load_si128(reinterpret_cast<const __m128i*>(face.high[1].data())));
+  const __m256i zero = _mm256_setzero_si256();
+  std::size_t i = 0;
+  for (;;) {
+    const bool last = i + 32 >= count;
+    const std::size_t at = last ? count - 32 : i;
+    const __m256i chars = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + at));
+    const __m256i lo = _mm256_and_si256(chars, nibble);
+    const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(chars, 4), nibble);
+    const __m256i in0 =
+        _mm256_and_si256(_mm256_shuffle_epi8(low0, lo), _mm256_shuffle_epi8(high0, hi));
+    const __m256i in1 =
+        _mm256_and_si256(_mm256_shuffle_epi8(low1, lo), _mm256_shuffle_epi8(high1, hi));
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(in0, in1), zero)) != 0) return i;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + at), chars);
+    if (last) return count;
+    i += 32;
+  }
+}
 
 // Sixteen cells at a time: whether a character has an image is looked up in the
 // typeface's nibble tables with byte shuffles, and the cells are updated by masks.
@@ -345,18 +486,94 @@ __attribute__((target("ssse3"))) std::size_t RecordCellsSsse3(HeldRow& row, cons
 std::size_t RecordCells(HeldRow& row, const Typeface& face, const std::uint8_t* text,
                         std::size_t cells) {
 #if defined(__x86_64__)
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
-  if (shuffles) return RecordCellsSsse3(row, face, text, cells);
+  if (kShuffles) return RecordCellsSsse3(row, face, text, cells);
 #endif
   return RecordCellsPlainly(row, face, text, cells);
 }
 
+// Copies characters of `text` to `out` from the first on, as far as they have
+// images (at least up to the first that has none, or all `count`); returns how
+// many it copied.
+std::size_t CopyImaged(const Typeface& face, const std::uint8_t* text, std::size_t count,
+                       std::uint8_t* out) {
+#if defined(__x86_64__)
+  if (kWideShuffles && count >= 32) return CopyImagedAvx2(face, text, count, out);
+  if (kShuffles && count >= 16) return CopyImagedSsse3(face, text, count, out);
+#endif
+  std::size_t i = 0;
+  for (; i < count && face.image[text[i]] != kNoImage; ++i) out[i] = text[i];
+  return i;
+}
+
+// A call not applied yet ends at cell `end`: the ones before it that end within
+// it are no matter any more.
+void NotePending(HeldRow& row, std::size_t end) {
+  const std::size_t word = end / 64;
+  for (std::size_t w = 0; w < word; ++w) row.ends[w] = 0;
+  const unsigned bit = end % 64;
+  // Bits 0..bit of the word cleared, then `bit` set.
+  const std::uint64_t through = bit == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << bit) - 1;
+  row.ends[word] = (row.ends[word] & ~through) | std::uint64_t{1} << bit;
+}
+
+// Applies the pending calls to the cells: each the same as RecordCells of it in
+// turn, but done once, from the longest. Within the longest, every cell shows the
+// last call that reached it, and where a call ended inside an earlier, longer
+// one, its last cell drew over the shared columns of the cell after it.
+void ApplyPending(HeldRow& row) {
+  std::size_t longest = 0;
+  for (std::size_t w = row.ends.size(); w-- > 0;) {
+    if (row.ends[w] != 0) {
+      longest = 64 * w + 63 - static_cast<std::size_t>(__builtin_clzll(row.ends[w]));
+      break;
+    }
+  }
+  if (longest == 0) return;
+  std::memcpy(row.character.data() + 1, row.said.data() + 1, longest);
+  std::memset(row.drawn.data() + 1, 0xFF, longest);
+  std::memset(row.head.data() + 1, kOwn, longest);
+  for (std::size_t w = 0; w < row.ends.size(); ++w) {
+    for (std::uint64_t bits = row.ends[w]; bits != 0; bits &= bits - 1) {
+      row.head[64 * w + static_cast<std::size_t>(__builtin_ctzll(bits)) + 1] = kLeft;
+    }
+    row.ends[w] = 0;
+  }
+}
+
+// What the call gives the cells, for the text the row says.
+void NoteSaid(HeldRow& row, std::string_view text) {
+  const std::size_t count = std::min(text.size(), row.imageCells);
+  std::memcpy(row.said.data() + 1, text.data(), count);
+  row.saidCells = std::max(row.saidCells, count);
+}
+
+// The part of a call that Hold does not keep pending, applied cell by cell after
+// the pending calls, with the call's first part over again, which changes nothing.
+[[gnu::noinline]] void HoldTheRest(HeldRow& row, const Typeface& face, std::string_view text,
+                                   std::size_t cells, std::size_t imaged) {
+  ApplyPending(row);
+  NoteSaid(row, text);
+  if (imaged < cells) {
+    const std::size_t first =
+        RecordCells(row, face, reinterpret_cast<const std::uint8_t*>(text.data()), cells);
+    row.firstCell = row.firstCell == 0 ? first : std::min(row.firstCell, first);
+  }
+}
+
 // Records what the call does to the held row. `cells` >= 1, and the last of
-// them holds an image.
+// them holds an image. The part of a call that puts an image in each of its
+// cells from the first on (every line of a listing, nearly) is only kept
+// pending.
 void Hold(HeldRow& row, const Typeface& face, std::string_view text, std::size_t cells) {
-  const std::size_t first =
-      RecordCells(row, face, reinterpret_cast<const std::uint8_t*>(text.data()), cells);
-  row.firstCell = row.firstCell == 0 ? first : std::min(row.firstCell, first);
+  // The pending calls the copy covers are no matter any more, whatever follows.
+  const std::size_t imaged = CopyImaged(face, reinterpret_cast<const std::uint8_t*>(text.data()),
+                                        cells, row.said.data() + 1);
+  if (imaged > 0) {
+    row.saidCells = std::max(row.saidCells, imaged);
+    NotePending(row, imaged);
+    row.firstCell = 1;
+  }
+  if (imaged < text.size()) HoldTheRest(row, face, text, cells, imaged);
   row.lastCell = std::max(row.lastCell, cells + 1);
 }
 
@@ -403,12 +620,14 @@ void SetCharacterImages(const CharacterImages& images) {
   face = Typeface{};
   face.blocks = images;
   std::vector<const ImageBlock*> distinct;
+  std::array<std::size_t, 256> imageIndex{};
   for (int code = 0; code < 256; ++code) {
     const auto c = static_cast<std::size_t>(code);
     const ImageBlock* block = images[c];
     if (block == nullptr) continue;
     const auto known = std::find(distinct.begin(), distinct.end(), block);
     const auto index = static_cast<std::size_t>(known - distinct.begin());
+    imageIndex[c] = index;
     if (known == distinct.end()) distinct.push_back(block);
     // Too many images to name: every call takes the plain way.
     if (index >= kMostImages) face.uniform = false;
@@ -431,6 +650,16 @@ void SetCharacterImages(const CharacterImages& images) {
       face.uniform = false;
     }
   }
+  // The ink of each character, for the text layer; a character without an image
+  // draws nothing in a cell of the typeface's size.
+  std::vector<PixelBox> inks(distinct.size(), BlankInk(face.width, face.height));
+  for (std::size_t n = 0; n < distinct.size(); ++n) {
+    const ImageBlock& block = *distinct[n];
+    if (WellFormed(block)) inks[n] = InkOf(block.words.data() + 2, block.words[0], block.words[1]);
+  }
+  for (std::size_t c = 0; c < 256; ++c) {
+    face.ink[c] = images[c] != nullptr ? inks[imageIndex[c]] : BlankInk(face.width, face.height);
+  }
   if (!face.uniform) return;
   face.stride = std::max(face.width, 8);
   const auto imageSize = static_cast<std::size_t>(face.stride * face.height);
@@ -442,28 +671,56 @@ void SetCharacterImages(const CharacterImages& images) {
   }
 }
 
+namespace {
+
 // The row held back takes lettering at the same place without the checks of
 // the place: they were made when the row was started (a change of typeface or
 // of screen mode draws the row and ends it).
-bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text, float top, float left,
-               float pitch) {
-  if (!row.holding || static_cast<float>(row.top) != top || static_cast<float>(row.left) != left ||
-      static_cast<float>(row.pitch) != pitch || text.size() > kLongestFastText || ChargesTime()) {
-    return false;
-  }
+bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text) {
+  if (text.size() > kLongestFastText || ChargesTime()) return false;
   std::size_t last = text.size();
   while (last > 0 && face.image[static_cast<unsigned char>(text[last - 1])] == kNoImage) --last;
-  if (last == 0) return true;
-  const std::int64_t lastX = row.left + std::int64_t{row.pitch} * static_cast<std::int64_t>(last);
-  if (lastX + face.width > kScreenWidth) return false;
+  if (last == 0) {
+    ApplyPending(row);
+    NoteSaid(row, text);
+    return true;
+  }
+  if (last > row.imageCells) return false;
   if (!face.allWellFormed) return false;
   Hold(row, face, text, last);
   return true;
 }
 
-void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
+// The log's entry of a call: the characters whose cells lie wholly on the screen.
+[[gnu::noinline]] void LogLettering(const Typeface& face, std::string_view text, float top,
+                                    float left, float pitch) {
+  if (face.width < 1) return;
+  std::size_t count = 0;
+  int firstX = 0;
+  if (Integral(top) && Integral(left) && Integral(pitch)) {
+    const LetterGrid grid{static_cast<int>(top), static_cast<int>(left), static_cast<int>(pitch),
+                          face.width, face.height};
+    count = CellsOnScreen(grid, text.size());
+    firstX = grid.left + grid.pitch;
+  } else {
+    const int y = RoundHalfEven(top);
+    if (y < 0 || y + face.height > kScreenHeight) return;
+    const float most = static_cast<float>(std::min<std::size_t>(text.size(), kScreenWidth));
+    for (float i = 1; i <= most; i = i + 1) {
+      const int x = RoundHalfEven(left + pitch * i);
+      if (x < 0 || x + face.width > kScreenWidth) break;
+      if (count == 0) firstX = x;
+      ++count;
+    }
+  }
+  if (count > 0) {
+    LogText(TextEvent::kLettered, true, firstX, RoundHalfEven(top), text.substr(0, count));
+  }
+}
+
+// Every call the held row does not take again.
+[[gnu::noinline]] void PutAnew(std::string_view text, float top, float left, float pitch) {
   const Typeface& face = TheTypeface();
-  if (HeldAgain(TheHeldRow(), face, text, top, left, pitch)) return;
   FastCall call;
   if (!TakesTheFastWay(face, text, top, left, pitch, call)) {
     PutPlainly(face, text, top, left, pitch);
@@ -478,15 +735,36 @@ void PutCharacterImages(std::string_view text, float top, float left, float pitc
     DrawDirectly(face, text, call);
     return;
   }
-  if (call.cells == 0) return;
+  if (call.cells == 0) {
+    // Nothing to draw, but the cells say what the program gave them, after
+    // whatever the row held.
+    SettleLettering();
+    LetterCells(GridOf(face, call), 1, reinterpret_cast<const std::uint8_t*>(text.data()),
+                CellsOnScreen(GridOf(face, call), text.size()), face.ink);
+    return;
+  }
   if (!row.holding) {
     row.holding = true;
     lettering_detail::held = true;
     row.top = call.top;
     row.left = call.left;
     row.pitch = call.pitch;
+    row.place = {top, left, pitch};
+    row.imageCells = static_cast<std::size_t>((kScreenWidth - face.width - call.left) / call.pitch);
   }
   Hold(row, face, text, call.cells);
+}
+
+}  // namespace
+
+void PutCharacterImages(std::string_view text, float top, float left, float pitch) {
+  if (FollowingTextLog()) [[unlikely]]
+    LogLettering(TheTypeface(), text, top, left, pitch);
+  HeldRow& row = TheHeldRow();
+  if (row.holding && row.place == Place{top, left, pitch} && HeldAgain(row, TheTypeface(), text)) {
+    return;
+  }
+  PutAnew(text, top, left, pitch);
 }
 
 void SettleHeldLettering() {
@@ -494,13 +772,18 @@ void SettleHeldLettering() {
   if (!row.holding) return;
   row.holding = false;
   lettering_detail::held = false;
-  DrawHeld(UnsettledMachine().graphics.pixels.data(), row, TheTypeface());
+  ApplyPending(row);
+  const Typeface& face = TheTypeface();
+  DrawHeld(TheMachine().graphics.pixels.data(), row, face);
+  LetterCells(LetterGrid{row.top, row.left, row.pitch, face.width, face.height}, 1,
+              row.said.data() + 1, row.saidCells, face.ink);
   const auto from = static_cast<std::ptrdiff_t>(row.firstCell);
   const auto to = static_cast<std::ptrdiff_t>(row.lastCell + 1);
   std::fill(row.drawn.begin() + from, row.drawn.begin() + to, 0);
   std::fill(row.head.begin() + from, row.head.begin() + to, kUntouched);
   row.firstCell = 0;
   row.lastCell = 0;
+  row.saidCells = 0;
 }
 
 }  // namespace vexa

@@ -9,6 +9,7 @@
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
 #include "machine/keyboard.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
@@ -153,6 +154,7 @@ class ReadingLine {
 std::string ReadLine() {
   EndPrintJob();
   ReadingLine reading;
+  SettleLettering();
   TheHost().BeginWait(WaitKind::kReadLine, 0);
   LineEditor editor;
   for (;;) {

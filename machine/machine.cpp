@@ -11,14 +11,15 @@ Machine PoweredOnMachine() {
   return machine;
 }
 
-Machine& UnsettledMachine() {
-  static Machine machine = PoweredOnMachine();
-  return machine;
+Machine& machine_detail::FirstUse() {
+  static Machine theMachine = PoweredOnMachine();
+  machine = &theMachine;
+  return theMachine;
 }
 
-Machine& TheMachine() {
+Machine& SettledMachine() {
   SettleLettering();
-  return UnsettledMachine();
+  return TheMachine();
 }
 
 TextCursor& CurrentCursor() {

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string>
 
+#include "machine/text_layer.h"
+
 namespace vexa {
 
 inline constexpr int kScreenWidth = 640;
@@ -109,6 +111,7 @@ struct Machine {
   GraphicsScreen graphics;
   TextScreen text;
   std::array<Color, kColorRegisterCount> registers{};
+  TextLayer textLayer;  // what the graphics screen says (text_layer.h)
   Keyboard keyboard;
   Clock clock;
   bool readingLine =
@@ -120,12 +123,26 @@ struct Machine {
 // registers in their default colours, both cursors home.
 Machine PoweredOnMachine();
 
-// The one machine of this process, as anyone who looks at it sees it: lettering
-// the machine held back (lettering.h) is drawn first.
-Machine& TheMachine();
-// The same machine as it stands, for the services that never read or change
-// pixels (the colour registers, the clock) and for the held-back lettering itself.
-Machine& UnsettledMachine();
+// The one machine of this process, as it stands. Lettering may be held back
+// (lettering.h): what it holds is drawn only when SettleLettering() or
+// SettledMachine() is called. The machine settles before it hands the host its
+// turn (every wait, pace and host turn) and before the run ends, so a host
+// reading the machine in those calls sees every pixel drawn. Inline and without
+// a guard: lettering loads its colour registers through it before every line.
+namespace machine_detail {
+inline constinit Machine* machine = nullptr;  // set by the first use
+Machine& FirstUse();
+}  // namespace machine_detail
+inline Machine& TheMachine() {
+  Machine* machine = machine_detail::machine;
+  if (machine == nullptr) [[unlikely]]
+    return machine_detail::FirstUse();
+  return *machine;
+}
+
+// The machine with the lettering it held back drawn first: for whatever reads or
+// changes its pixels (the drawing services, snapshots, tests).
+Machine& SettledMachine();
 
 // The cursor and text colour of the screen that is showing.
 TextCursor& CurrentCursor();

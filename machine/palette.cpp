@@ -14,10 +14,17 @@ namespace {
 // A register load costs time only when it changes what the register holds.
 void LoadRegister(int attribute, const Color& color) {
   // Registers change no pixel: lettering held back stays held.
-  Color& target = UnsettledMachine().registers[static_cast<std::size_t>(attribute)];
+  Color& target = TheMachine().registers[static_cast<std::size_t>(attribute)];
   if (target == color) return;
   target = color;
   ChargeRegisterLoad();
+}
+
+// The refusals of SetPalette, out of its way.
+[[noreturn, gnu::noinline, gnu::cold]] void RefusePalette(int attribute, std::int64_t value) {
+  RequireAttribute("SetPalette", attribute);
+  Refuse("SetPalette: value " + std::to_string(value) +
+         " is not red + 256 green + 65536 blue with each 0 to 63");
 }
 
 }  // namespace
@@ -28,17 +35,18 @@ void RestoreDefaultColors() {
   }
 }
 
+// Lettering loads its two registers before every line, mostly with what they
+// already hold: the common case is a compare and nothing more.
 void SetPalette(int attribute, std::int64_t value) {
-  RequireAttribute("SetPalette", attribute);
-  const std::int64_t red = value % 256;
-  const std::int64_t green = value / 256 % 256;
-  const std::int64_t blue = value / 65536;
-  if (value < 0 || red > 63 || green > 63 || blue > 63) {
-    Refuse("SetPalette: value " + std::to_string(value) +
-           " is not red + 256 green + 65536 blue with each 0 to 63");
+  // A colour is 0 to 63 in each of the value's three low bytes and nothing above.
+  if (attribute < 0 || attribute >= kColorRegisterCount || (value & ~std::int64_t{0x3F3F3F}) != 0) {
+    RefusePalette(attribute, value);
   }
-  LoadRegister(attribute, Color{static_cast<std::uint8_t>(red), static_cast<std::uint8_t>(green),
-                                static_cast<std::uint8_t>(blue)});
+  const Color& held = TheMachine().registers[static_cast<std::size_t>(attribute)];
+  if ((held.red | held.green << 8 | held.blue << 16) == value) return;
+  LoadRegister(attribute,
+               Color{static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                     static_cast<std::uint8_t>(value >> 16)});
 }
 
 }  // namespace vexa

@@ -4,6 +4,7 @@
 #include "machine/emulated_time.h"
 #include "machine/failure.h"
 #include "machine/host_link.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/printer.h"
 #include "machine/services.h"
@@ -18,6 +19,7 @@ void Pause(int seconds) {
   // Counted before the wait begins: keys pressed earlier do not end it, the
   // scripted keys pressed as it begins do.
   const std::uint64_t keysBefore = machine.keyboard.keyDownCount;
+  SettleLettering();
   TheHost().BeginWait(WaitKind::kPause, seconds);
   const std::int64_t deadline =
       seconds == 0 ? kNoDeadline

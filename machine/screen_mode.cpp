@@ -2,6 +2,7 @@
 #include "machine/emulated_time.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 
@@ -17,10 +18,12 @@ void BlankText(TextScreen& text, std::uint8_t attribute) {
 }  // namespace
 
 void SetGraphicsMode() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   if (machine.mode == ScreenMode::kGraphics) return;
   machine.mode = ScreenMode::kGraphics;
   machine.graphics.pixels.fill(0);
+  ForgetLettering();
+  LogText(TextEvent::kCleared, true, 0, 0, {});
   machine.graphics.cursor = TextCursor{};
   machine.graphics.textColor = 15;
   machine.registers = DefaultColors();
@@ -28,22 +31,27 @@ void SetGraphicsMode() {
 }
 
 void SetTextMode() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   machine.mode = ScreenMode::kText;
   machine.text.textColor = 7;
   BlankText(machine.text, 0x07);
+  ForgetLettering();
+  LogText(TextEvent::kCleared, false, 0, 0, {});
   machine.registers = DefaultColors();
 }
 
 void ClearScreen() {
-  Machine& machine = TheMachine();
+  Machine& machine = SettledMachine();
   if (machine.mode == ScreenMode::kGraphics) {
     machine.graphics.pixels.fill(0);
     machine.graphics.cursor = TextCursor{};
+    ForgetLettering();
+    LogText(TextEvent::kCleared, true, 0, 0, {});
     ChargePixelsFilled(kScreenPixels);
   } else {
     // The background is always black: text colours are foreground attributes only.
     BlankText(machine.text, static_cast<std::uint8_t>(machine.text.textColor));
+    LogText(TextEvent::kCleared, false, 0, 0, {});
   }
 }
 

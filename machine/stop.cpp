@@ -2,6 +2,7 @@
 
 #include "machine/failure.h"
 #include "machine/host_link.h"
+#include "machine/lettering.h"
 
 namespace vexa {
 
@@ -34,7 +35,11 @@ int StopSignal() noexcept {
 }
 
 void ThrowIfStopRequested() {
-  if (const int number = StopSignal(); number != 0) throw Stopped{number};
+  if (const int number = StopSignal(); number != 0) {
+    // The run ends here: whoever looks at the machine next sees it as drawn.
+    SettleLettering();
+    throw Stopped{number};
+  }
 }
 
 void RequestHostEvents() noexcept {
@@ -56,6 +61,7 @@ void stop_detail::Attend() {
     Turn() { hostHasTheTurn = true; }
     ~Turn() { hostHasTheTurn = false; }
   } turn;
+  SettleLettering();
   TheHost().HandleEvents();
 }
 

@@ -1,6 +1,6 @@
 // The asset-table generator's pieces: reading text art and packing pictures into
 // image-block words and table text.
-#include "tools/asset_sources.h"
+#include "tools/gen/asset_sources.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/table_writer.h"
+#include "tools/gen/table_writer.h"
 
 namespace vexa {
 namespace {

@@ -13,7 +13,7 @@ namespace {
 constexpr int kPaper = 6;
 
 int PixelAt(int x, int y) {
-  return TheMachine().graphics.pixels[y * kScreenWidth + x];
+  return SettledMachine().graphics.pixels[y * kScreenWidth + x];
 }
 
 class BeamSweepTest : public ::testing::Test {

@@ -76,7 +76,7 @@ bool RedoMessageAt(const Snapshot& snapshot, int row) {
   LocateCursor(row, 1);
   SetTextColor(3);
   PrintText("Redo from start", false);
-  const auto& expected = TheMachine().graphics.pixels;
+  const auto& expected = SettledMachine().graphics.pixels;
   for (int y = 16 * (row - 1); y < 16 * row; ++y) {
     for (int x = 0; x < 8 * 15; ++x) {
       if (snapshot.Pixel(x, y) != expected[y * 640 + x]) return false;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "machine/keyboard.h"
-#include "tests/host/test_hosts.h"
+#include "tests/support/test_hosts.h"
 
 namespace vexa::test {
 namespace {

@@ -14,8 +14,10 @@
 
 #include "host/headless/headless_host.h"
 #include "host/png_writer.h"
+#include "machine/emulated_time.h"
 #include "machine/failure.h"
-#include "tests/host/test_hosts.h"
+#include "machine/services.h"
+#include "tests/support/test_hosts.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
@@ -97,7 +99,8 @@ TEST_F(SnapshotTest, GraphicsScreenHasAttributesAndNoText) {
 
   const nlohmann::json json = Json("0001");
   EXPECT_EQ(Keys(json), (std::set<std::string>{"event", "seconds", "mode", "palette", "cursor",
-                                               "text_color", "ticks"}));
+                                               "text_color", "ticks", "text_layer"}));
+  EXPECT_EQ(json["text_layer"], nlohmann::json::parse(R"({"cells": [], "lines": []})"));
   EXPECT_EQ(json["event"], "pause");
   EXPECT_EQ(json["seconds"], 3);
   EXPECT_EQ(json["mode"], "graphics");
@@ -120,6 +123,35 @@ TEST_F(SnapshotTest, GraphicsScreenHasAttributesAndNoText) {
   // Pixel (0, 0) shows attribute 9 through register 9: (21, 21, 63).
   EXPECT_EQ(picture.pixels[0], Expand6To8(21));
   EXPECT_EQ(picture.pixels[2], Expand6To8(63));
+}
+
+// The graphics screen's text layer: the lettering's cells as runs on their grid
+// (a character without an image among them, as the program gave it), text at the
+// cursor in its 8 x 16 cells, and the lines they make, all in Unicode.
+TEST_F(SnapshotTest, GraphicsScreenHasItsTextLayer) {
+  ImageBlock glyph = AllocateImage(ImageWordCount(7, 10));
+  glyph.words[0] = 7;
+  glyph.words[1] = 10;
+  glyph.words[2 + 2 * 4] = 0x1000;  // row 4, plane 0: one ink pixel in column 3
+  CharacterImages images{};
+  for (const unsigned char c : std::string("AB\"\x8E")) images[c] = &glyph;
+  SetCharacterImages(images);
+  SetGraphicsMode();
+  SetSpeed(Speed::kMax);
+  PutCharacterImages("AB?\"\x8E", 100, 20, 6);
+  PutCharacterImages("BA", 100, 20, 6);  // over the first two cells: held back, then seen
+  LocateCursor(2, 3);
+  PrintText("Hi", false);
+  WriteSnapshot(folder_, 1, "pause", 1, std::nullopt);
+
+  const nlohmann::json layer = Json("0001")["text_layer"];
+  EXPECT_EQ(layer, nlohmann::json::parse(R"({"cells": [
+      {"x": 16, "y": 16, "pitch": 8, "width": 8, "height": 16, "text": "Hi"},
+      {"x": 26, "y": 100, "pitch": 6, "width": 7, "height": 10, "text": "BA?\"\u00c4"}],
+    "lines": [
+      {"x": 16, "y": 16, "text": "Hi"},
+      {"x": 26, "y": 100, "text": "BA?\"\u00c4"}]})"));
+  SetCharacterImages(CharacterImages{});
 }
 
 TEST_F(SnapshotTest, TextScreenHasItsRowsInUnicodeAndNoAttributes) {

@@ -24,14 +24,14 @@ class ColorRegisterTest : public KitTest, public ::testing::WithParamInterface<R
 // components or their places in the value would show them elsewhere or be refused.
 TEST_P(ColorRegisterTest, LoadsTheRegisterAlone) {
   const RegisterCase c = GetParam();
-  const auto before = TheMachine().registers;
+  const auto before = SettledMachine().registers;
   SetColorRegister(c.attribute, c.red, c.green, c.blue);
   for (int n = 0; n < kColorRegisterCount; ++n) {
     const Color expected = n == c.attribute ? Color{static_cast<std::uint8_t>(c.red),
                                                     static_cast<std::uint8_t>(c.green),
                                                     static_cast<std::uint8_t>(c.blue)}
                                             : before[n];
-    EXPECT_EQ(TheMachine().registers[n], expected) << "register " << n;
+    EXPECT_EQ(SettledMachine().registers[n], expected) << "register " << n;
   }
 }
 
@@ -52,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ColorRegisterTest,
 TEST_F(KitTest, SetColorRegisterRefusesComponentsOutside0To63) {
   const RegisterCase refused[] = {{1, 300, 0, 0}, {1, -256, 2, 0}, {2, 0, 64, 0}, {3, 0, 0, -1}};
   for (const RegisterCase& c : refused) {
-    const auto before = TheMachine().registers;
+    const auto before = SettledMachine().registers;
     EXPECT_THROW(SetColorRegister(c.attribute, c.red, c.green, c.blue), Refusal)
         << c.red << "," << c.green << "," << c.blue;
-    EXPECT_EQ(TheMachine().registers, before);
+    EXPECT_EQ(SettledMachine().registers, before);
   }
 }
 

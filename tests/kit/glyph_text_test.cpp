@@ -46,8 +46,8 @@ TEST_P(GlyphTextTest, DrawsTheBandAndLeavesOtherSlots) {
   const float reserved = 0;
   DrawGlyphText(c.text, c.top, c.left, reserved, 1, 2, 3, 61, 62, 63);
 
-  EXPECT_EQ(TheMachine().registers[6], (Color{1, 2, 3}));
-  EXPECT_EQ(TheMachine().registers[14], (Color{61, 62, 63}));
+  EXPECT_EQ(SettledMachine().registers[6], (Color{1, 2, 3}));
+  EXPECT_EQ(SettledMachine().registers[14], (Color{61, 62, 63}));
   Screen expected;
   for (int y = 0; y < kScreenHeight; ++y) {
     for (int x = 0; x < kScreenWidth; ++x) {
@@ -95,11 +95,11 @@ TEST_F(KitTest, GlyphThatWouldLeaveTheScreenIsRefusedAfterTheOnesBefore) {
 TEST_F(KitTest, LaterLetteringRecoloursEarlierText) {
   const float reserved = 0;
   DrawGlyphText("OLD", 10, 10, reserved, 0, 0, 0, 0, 0, 60);
-  const auto pixelsOfOld = TheMachine().graphics.pixels;
+  const auto pixelsOfOld = SettledMachine().graphics.pixels;
   DrawGlyphText("NEW", 100, 10, reserved, 0, 0, 41, 63, 63, 63);
 
   RgbImage seen;
-  RenderScreen(TheMachine(), seen);
+  RenderScreen(SettledMachine(), seen);
   auto rgbAt = [&](int x, int y) {
     const std::size_t i = 3 * static_cast<std::size_t>(y * seen.width + x);
     return Color{seen.pixels[i], seen.pixels[i + 1], seen.pixels[i + 2]};

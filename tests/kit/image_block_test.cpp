@@ -54,7 +54,7 @@ TEST_P(GlyphPutTest, PutsTheWholeCellOrNothing) {
   if (!c.accepted) {
     EXPECT_THROW(PutImage(c.x, c.y, a, kPutReplace), Refusal);
     for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {
-      ASSERT_EQ(TheMachine().graphics.pixels[i], kOld) << "pixel " << i;
+      ASSERT_EQ(SettledMachine().graphics.pixels[i], kOld) << "pixel " << i;
     }
     return;
   }

@@ -68,11 +68,11 @@ int GlyphAttribute(char character, int column, int row) {
 }
 
 int ScreenPixel(int x, int y) {
-  return TheMachine().graphics.pixels[y * kScreenWidth + x];
+  return SettledMachine().graphics.pixels[y * kScreenWidth + x];
 }
 
 void FillScreen(int attribute) {
-  std::ranges::fill(TheMachine().graphics.pixels, static_cast<std::uint8_t>(attribute));
+  std::ranges::fill(SettledMachine().graphics.pixels, static_cast<std::uint8_t>(attribute));
 }
 
 ::testing::AssertionResult ShowsGlyph(char character, int x, int y) {

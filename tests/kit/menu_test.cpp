@@ -51,7 +51,7 @@ TEST_P(MenuBarsTest, DrawsWhileTheCounterIsAtMostCount) {
   const float top = 121, left = 105;
   DrawMenuBars(top, left, c.barColor, c.lightColor, c.darkColor, c.count);
   EXPECT_TRUE(ScreenEquals(PaintedScreen(kOld, FirstBars(c.barsDrawn, c.bar, c.light, c.dark))));
-  EXPECT_EQ(TheMachine().graphics.textColor, 10);
+  EXPECT_EQ(SettledMachine().graphics.textColor, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,9 +91,9 @@ TEST_P(PopupMenuTest, LettersFixedRowsFromTop) {
       EXPECT_TRUE(ShowsGlyph(word.letters[k], c.lettersX + 6 * static_cast<int>(k), word.y));
     }
   }
-  EXPECT_EQ(TheMachine().registers[14], (Color{0, 0, 0}));
-  EXPECT_EQ(TheMachine().registers[6], (Color{42, 42, 42}));
-  EXPECT_EQ(TheMachine().graphics.textColor, 10);
+  EXPECT_EQ(SettledMachine().registers[14], (Color{0, 0, 0}));
+  EXPECT_EQ(SettledMachine().registers[6], (Color{42, 42, 42}));
+  EXPECT_EQ(SettledMachine().graphics.textColor, 10);
   // The bars follow top and left: the first bar's top-left pixel keeps the bar colour.
   EXPECT_EQ(ScreenPixel(static_cast<int>(c.left), c.barTop), 7);
 }

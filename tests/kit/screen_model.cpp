@@ -18,7 +18,7 @@ Screen PaintedScreen(int background, const std::vector<Rect>& rects) {
 }
 
 ::testing::AssertionResult ScreenEquals(const Screen& expected) {
-  const auto& actual = TheMachine().graphics.pixels;
+  const auto& actual = SettledMachine().graphics.pixels;
   int wrong = 0;
   ::testing::AssertionResult result = ::testing::AssertionFailure();
   for (int i = 0; i < kScreenWidth * kScreenHeight; ++i) {

@@ -67,8 +67,8 @@ TEST(IncludeRules, EachFolderIncludesOnlyTheLayersBelowIt) {
       {"host/run_program.cpp", "kit/window.h", false, false},
       // Tests, tools and benchmarks may look at any layer.
       {"tests/finder/commands_test.cpp", "finder/steps.h", false, true},
-      {"tools/asset_pictures.cpp", "host/png_writer.h", false, true},
-      {"bench/display_bench.cpp", "machine/machine.h", false, true},
+      {"tools/gen/asset_pictures.cpp", "host/png_writer.h", false, true},
+      {"bench/machine_bench.cpp", "machine/machine.h", false, true},
       // No OS header below the hosts: the platform reaches the OS for the machine.
       {"machine/input_file.cpp", "dirent.h", true, false},
       {"machine/input_file.cpp", "unistd.h", true, false},

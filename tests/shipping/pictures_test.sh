@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# tools/make-pictures.sh still makes the README's pictures: the still pictures are
+# tools/dev/make-pictures.sh still makes the README's pictures: the still pictures are
 # exactly the committed ones, the GIFs have the committed frame count and size
 # (the demo's random colours differ from run to run).
 # Usage: pictures_test.sh SOURCE_FOLDER VEXWIN VEXDEMO GIF_FRAMES
@@ -15,14 +15,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-bash "$top/tools/make-pictures.sh" "$work/pictures" >/dev/null || fail "make-pictures.sh failed"
+bash "$top/tools/dev/make-pictures.sh" "$work/pictures" >/dev/null || fail "make-pictures.sh failed"
 committed=$(cd "$top/docs/pictures" && ls | sort | paste -sd ' ')
 made=$(cd "$work/pictures" && ls | sort | paste -sd ' ')
 [ "$made" = "$committed" ] || fail "the script makes [$made], docs/pictures holds [$committed]"
 for picture in "$work"/pictures/*.png; do
   name=$(basename "$picture")
   cmp -s "$picture" "$top/docs/pictures/$name" ||
-    fail "docs/pictures/$name is not what the script makes: run tools/make-pictures.sh"
+    fail "docs/pictures/$name is not what the script makes: run tools/dev/make-pictures.sh"
 done
 for movie in "$work"/pictures/*.gif; do
   name=$(basename "$movie")
@@ -32,4 +32,4 @@ for movie in "$work"/pictures/*.gif; do
     fail "$name: the script makes $count frames of $size, docs/pictures holds $want_count of $want_size"
   echo "$name: $count frames of $size"
 done
-echo "docs/pictures is what tools/make-pictures.sh makes"
+echo "docs/pictures is what tools/dev/make-pictures.sh makes"

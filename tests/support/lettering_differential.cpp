@@ -52,8 +52,10 @@ ImageBlock PatternBlock(int width, int height, int seed) {
 }
 
 // The characters a script letters: most have images, lower case shares the
-// capitals' images, and some have none.
+// capitals' images, and some have none. Half the texts take only the first
+// kWithImages, as a listing's lines do.
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -.,abcxyz?:\t\xC1";
+constexpr std::size_t kWithImages = kAlphabet.size() - 4;
 
 bool HasImage(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
@@ -94,7 +96,7 @@ std::size_t Hash(const void* data, std::size_t size, std::size_t hash = 0) {
 }
 
 std::string Observation(const char* where) {
-  const Machine& machine = TheMachine();
+  const Machine& machine = SettledMachine();
   std::size_t hash = Hash(machine.graphics.pixels.data(), machine.graphics.pixels.size());
   hash = Hash(machine.registers.data(), sizeof machine.registers, hash);
   return std::string(where) + " pixels and registers " + std::to_string(hash) + ", clock " +
@@ -116,10 +118,10 @@ void Letter(const CharacterImages& face, std::string_view text, float top, float
 
 void FreshMachine() {
   SetSpeed(Speed::kMax);
-  TheMachine() = Machine{};
-  TheMachine().registers = DefaultColors();
+  SettledMachine() = Machine{};
+  SettledMachine().registers = DefaultColors();
   SetGraphicsMode();
-  auto& pixels = TheMachine().graphics.pixels;
+  auto& pixels = SettledMachine().graphics.pixels;
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     pixels[i] = static_cast<std::uint8_t>((i * 3 + i / kScreenWidth * 5) % 16);
   }
@@ -147,7 +149,8 @@ LetteringRun RunLetteringScript(const std::uint8_t* bytes, std::size_t size, boo
         case 4:
         case 5: {
           std::string text(source.Below(112), ' ');
-          for (char& c : text) c = kAlphabet[source.Below(kAlphabet.size())];
+          const auto letters = source.Below(2) == 0 ? kWithImages : kAlphabet.size();
+          for (char& c : text) c = kAlphabet[source.Below(static_cast<unsigned>(letters))];
           const unsigned place = source.Next();
           Letter(typefaces.faces[face], text, kTops[place % 8], kLefts[place / 8 % 8],
                  kPitches[place / 64 % 4 + (place % 3 == 0 ? 4 : 0)], plain);

@@ -20,11 +20,11 @@ class MachineTest : public ::testing::Test {
   void TearDown() override { ResetRunState(); }
 
   static std::uint8_t Pixel(int x, int y) {
-    return TheMachine().graphics.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
+    return SettledMachine().graphics.pixels[static_cast<std::size_t>(y * kScreenWidth + x)];
   }
   // The text screen's cell at (row, column), both from 1.
   static const TextCell& Cell(int row, int column) {
-    return TheMachine().text.cells[CellIndex(row - 1, column - 1)];
+    return SettledMachine().text.cells[CellIndex(row - 1, column - 1)];
   }
   // The characters of a text screen row from `column`, `count` of them.
   static std::string RowText(int row, int column = 1, int count = kTextColumns) {

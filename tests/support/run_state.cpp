@@ -7,17 +7,23 @@
 #include "kit/glyph_table.h"
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
+#include "machine/input_file.h"
+#include "machine/lettering.h"
 #include "machine/machine.h"
 #include "machine/platform_link.h"
 #include "machine/printer.h"
 #include "machine/services.h"
 #include "machine/stop.h"
+#include "machine/text_layer.h"
 
 namespace vexa::test {
 
 void ResetRunState() {
   InstallHost(nullptr);
+  // Lettering held back is drawn on the old machine, not on the fresh one.
+  SettleLettering();
   TheMachine() = PoweredOnMachine();
+  StopTextLog();
   SetSpeed(Speed::kMax);
   ResetStopRequests();
   CloseFile();

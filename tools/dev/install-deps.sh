@@ -12,9 +12,9 @@ web_packages=(emscripten)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
                xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev
                "${web_packages[@]}" chromium gifsicle openbox libsixel-bin xterm kitty tmux)
-# tools/make-pictures.sh
+# tools/dev/make-pictures.sh
 docs_packages=(gifsicle)
-# tools/check-package.sh: the package built and checked, the pages and entries checked
+# tools/dev/check-package.sh: the package built and checked, the pages and entries checked
 package_packages=(dpkg-dev lintian desktop-file-utils man-db imagemagick)
 
 wanted=("${build_packages[@]}")

@@ -1,4 +1,4 @@
-#include "tools/table_writer.h"
+#include "tools/gen/table_writer.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 # exchange finder in a window on the bundled sample data. Arguments go to vexwin
 # (for example /NOINTRO).
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/tools/install-deps.sh"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+bash "$top/tools/dev/install-deps.sh"
 cd "$top"
 cmake --preset release -DBUILD_TESTING=OFF -DVEXA_BENCHMARKS=OFF >/dev/null
 cmake --build --preset release --target vexwin -j"$(nproc)"

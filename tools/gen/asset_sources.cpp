@@ -1,4 +1,4 @@
-#include "tools/asset_sources.h"
+#include "tools/gen/asset_sources.h"
 
 #include <fstream>
 #include <set>

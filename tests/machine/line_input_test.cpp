@@ -4,7 +4,7 @@
 #include <string>
 
 #include "machine/services.h"
-#include "tests/host/test_hosts.h"
+#include "tests/support/test_hosts.h"
 
 namespace vexa::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixel_grid.h"
+#include "tools/gen/pixel_grid.h"
 
 namespace vexa {
 

@@ -11,8 +11,8 @@ The output depends only on that data: the records are sorted by prefix and every
 choice is made by rule or by a stable hash, so running this again gives the
 same file byte for byte.
 
-    tools/make_lum_dat.py                 writes data/lum.dat
-    tools/make_lum_dat.py --counts Q ...  also tells how many lines contain each Q
+    tools/dev/make_lum_dat.py                 writes data/lum.dat
+    tools/dev/make_lum_dat.py --counts Q ...  also tells how many lines contain each Q
 """
 
 import argparse

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/asset_sources.h"
-#include "tools/table_writer.h"
+#include "tools/gen/asset_sources.h"
+#include "tools/gen/table_writer.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 # title to the listing as a GIF, and PNGs of the finder's loading screen, title,
 # main screen and a listing. The programs run at their authentic speed on the
 # virtual clock, so the GIFs play at the speed the window shows.
-# Usage: bash tools/make-pictures.sh [FOLDER]
+# Usage: bash tools/dev/make-pictures.sh [FOLDER]
 # VEXWIN and VEXDEMO name the programs to use; unset, the release build's are
 # built and used.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 out=$(mkdir -p "${1:-$top/docs/pictures}" && cd "${1:-$top/docs/pictures}" && pwd)
 
 if [ -z "${VEXWIN:-}" ] || [ -z "${VEXDEMO:-}" ]; then
-  bash "$top/tools/install-deps.sh" --with-docs
+  bash "$top/tools/dev/install-deps.sh" --with-docs
   (cd "$top" && cmake --preset release >/dev/null &&
     cmake --build --preset release --target vexwin vexdemo -j"$(nproc)" >/dev/null)
   VEXWIN=${VEXWIN:-$top/build/release/finder/vexwin}

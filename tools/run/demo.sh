@@ -3,8 +3,8 @@
 # demonstration in a window. It runs for about a minute; closing the window ends
 # it early.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-bash "$top/tools/install-deps.sh"
+top=$(cd "$(dirname "$0")/../.." && pwd)
+bash "$top/tools/dev/install-deps.sh"
 cd "$top"
 cmake --preset release -DBUILD_TESTING=OFF -DVEXA_BENCHMARKS=OFF >/dev/null
 cmake --build --preset release --target vexdemo -j"$(nproc)"

@@ -1,4 +1,4 @@
-// The display services at full speed (no emulated time): the fills, puts and gets
+// The machine's drawing services at full speed (no emulated time): the fills, puts and gets
 // the programs' screens are made of, a colour fade, and turning the screen into a
 // frame. Each reports the screen bytes it touches per second.
 #include <benchmark/benchmark.h>

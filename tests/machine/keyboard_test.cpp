@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "machine/services.h"
-#include "tests/host/test_hosts.h"
+#include "tests/support/test_hosts.h"
 
 namespace vexa::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/pixel_grid.h"
+#include "tools/gen/pixel_grid.h"
 
 namespace vexa {
 

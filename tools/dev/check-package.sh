@@ -6,11 +6,11 @@
 # both desktop entries validated, and the .deb built and checked with lintian. The
 # only lintian findings allowed are those about the licence, which is not ours
 # to choose: they are listed, not fixed.
-# Usage: bash tools/check-package.sh [BUILD_FOLDER]   (default: build/release)
+# Usage: bash tools/dev/check-package.sh [BUILD_FOLDER]   (default: build/release)
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build/release}" && pwd)
-bash "$top/tools/install-deps.sh" --with-package-checks
+bash "$top/tools/dev/install-deps.sh" --with-package-checks
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

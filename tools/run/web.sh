@@ -3,9 +3,9 @@
 # this machine only, for a person to open: http://127.0.0.1:PORT/ (default port
 # 8012; the first argument chooses another). Ctrl+C stops the server.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
+top=$(cd "$(dirname "$0")/../.." && pwd)
 port=${1:-8012}
-bash "$top/tools/install-deps.sh" --with-web
+bash "$top/tools/dev/install-deps.sh" --with-web
 cd "$top"
 cmake --preset web >/dev/null
 cmake --build --preset web -j"$(nproc)"

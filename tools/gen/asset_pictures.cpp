@@ -43,7 +43,7 @@ struct Rectangle {
 // The rectangle of the screen as a person sees it, each pixel enlarged kScale times.
 RgbImage ScreenPicture(const Rectangle& area) {
   RgbImage screen;
-  RenderScreen(TheMachine(), screen);
+  RenderScreen(SettledMachine(), screen);
   RgbImage picture{area.width * kScale, area.height * kScale, {}};
   picture.pixels.reserve(static_cast<std::size_t>(picture.width * picture.height) * 3);
   for (int y = 0; y < picture.height; ++y) {
@@ -142,7 +142,7 @@ void WriteIcons(const std::filesystem::path& folder, const std::vector<int>& siz
   ClearScreen();
   PutImage(0, 0, panel, kPutReplace);
   RgbImage screen;
-  RenderScreen(TheMachine(), screen);
+  RenderScreen(SettledMachine(), screen);
   RgbImage emblem{ImageWidth(panel), ImageHeight(panel), {}};
   for (int y = 0; y < emblem.height; ++y) {
     const auto row = screen.pixels.begin() +

@@ -3,7 +3,7 @@
 
 #include "machine/keyboard.h"
 #include "machine/services.h"
-#include "tests/host/test_hosts.h"
+#include "tests/support/test_hosts.h"
 
 namespace vexa::test {
 namespace {
