@@ -33,6 +33,27 @@ namespace reader {
 
 InputFile theInputFile;
 
+void HeldBytes::append(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const std::size_t inChunk = size_ % kChunkBytes;
+    if (inChunk == 0 && size_ / kChunkBytes == chunks_.size()) {
+      // Not value-initialised: the bytes are written before they are read.
+      chunks_.emplace_back(new char[kChunkBytes]);
+    }
+    const std::size_t take = std::min(count, kChunkBytes - inChunk);
+    std::memcpy(chunks_[size_ / kChunkBytes].get() + inChunk, bytes, take);
+    size_ += take;
+    bytes += take;
+    count -= take;
+  }
+}
+
+std::string_view HeldBytes::PieceFrom(std::size_t at) const {
+  if (at >= size_) return {};
+  const std::size_t inChunk = at % kChunkBytes;
+  return {chunks_[at / kChunkBytes].get() + inChunk, std::min(kChunkBytes - inChunk, size_ - at)};
+}
+
 namespace {
 
 // Until the platform installs one: no file can be opened.
@@ -196,6 +217,39 @@ void Refill(InputFile& file, std::size_t keep) {
   Data(file)[file.filled] = kCarriageReturn;
 }
 
+// The next piece of the found line up to its end: the bytes held, those read
+// again, then those in the buffer; empty once it is all given.
+std::string_view NextPieceOfFoundLine(InputFile& file) {
+  Line& line = file.line;
+  switch (line.stage) {
+    case Stage::kHeld:
+      if (line.heldGiven < line.held.size()) {
+        const std::string_view piece = line.held.PieceFrom(line.heldGiven);
+        line.heldGiven += piece.size();
+        return piece;
+      }
+      if (line.whole) {
+        EndLine(file);
+        return {};
+      }
+      line.stage = Stage::kAgain;
+      [[fallthrough]];
+    case Stage::kAgain:
+      if (line.before > line.held.size()) {
+        const std::string_view piece = PieceReadAgain(file);
+        if (!piece.empty()) return piece;
+      }
+      line.stage = Stage::kInBuffer;
+      file.next = line.first;
+      [[fallthrough]];
+    case Stage::kInBuffer:
+      return PieceInBuffer(file);
+    case Stage::kDone:
+      break;
+  }
+  return {};
+}
+
 std::string_view PieceReadAgain(InputFile& file) {
   Line& line = file.line;
   if (!line.againBegun) {
@@ -247,6 +301,7 @@ void OpenInputFile(std::string_view name) {
   file.base = kCarryBytes;
   file.name = fileName;
   file.seekable = file.source->Kind() == FileKind::kRegular;
+  file.lineLimit = SIZE_MAX;
   // Read ahead too, the reader starts in its own buffer, empty.
   file.buffer.Allocate();
   file.block = file.buffer.block;
@@ -294,27 +349,17 @@ std::string_view ReadLinePiece() {
   InputFile& file = theInputFile;
   Line& line = file.line;
   if (!line.reading) return {};
-  switch (line.stage) {
-    case Stage::kHeld:
-      line.stage = line.whole ? Stage::kDone : Stage::kAgain;
-      if (line.whole) line.reading = false;
-      if (!line.held.empty()) return line.held;
-      if (line.whole) return {};
-      [[fallthrough]];
-    case Stage::kAgain:
-      if (line.before > line.held.size()) {
-        const std::string_view piece = PieceReadAgain(file);
-        if (!piece.empty()) return piece;
-      }
-      line.stage = Stage::kInBuffer;
-      file.next = line.first;
-      [[fallthrough]];
-    case Stage::kInBuffer:
-      return PieceInBuffer(file);
-    case Stage::kDone:
-      break;
-  }
-  return {};
+  // What the limit leaves of the line is skipped by the next file service.
+  const std::size_t left = file.lineLimit - line.given;
+  if (left == 0) return {};
+  std::string_view piece = NextPieceOfFoundLine(file);
+  if (piece.size() > left) piece = piece.substr(0, left);
+  line.given += piece.size();
+  return piece;
+}
+
+void LimitFoundLines(std::size_t bytes) {
+  theInputFile.lineLimit = bytes;
 }
 
 bool EndOfFile() {

@@ -14,11 +14,7 @@
 #include "machine/input_file.h"
 
 namespace vexa::reader {
-namespace {
 
-// Makes data[0, to) clean, and a little more so as not to come back at once.
-// True when bytes moved (NULs were dropped, or the file cut) at or after the old
-// end of the clean bytes.
 bool MakeClean(InputFile& file, std::size_t to) {
   if (to <= file.clean) return false;
   constexpr std::size_t kAhead = 16 * 1024;
@@ -32,6 +28,8 @@ bool MakeClean(InputFile& file, std::size_t to) {
   MakeCleanFrom(file, static_cast<std::size_t>(special - data));
   return true;
 }
+
+namespace {
 
 // The first carriage return at or after `from`: the one behind the data when
 // the data holds none.
@@ -189,6 +187,8 @@ void BeginLineHere(InputFile& file) {
   line.stage = Stage::kInBuffer;
   line.before = 0;
   line.held.clear();
+  line.heldGiven = 0;
+  line.given = 0;
   line.whole = false;
   line.start = PlaceOf(file, file.next);
   line.lineFeedBefore = false;

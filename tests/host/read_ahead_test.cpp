@@ -266,7 +266,7 @@ class ReadAheadTest : public FilesTest {
 };
 
 TEST_F(ReadAheadTest, FindsAndReadsWhatReadingInOrderDoes) {
-  const std::vector<std::string> texts = {"QUERY", "Q", "JERSEY CITY, NJ a", "Y\r\nJ"};
+  const std::vector<std::string> texts = {"QUERY", "Q", "JERSEY CITY, NJ a", "Y\r\nJ", "\nJRCT"};
   for (const Shape& shape : Shapes()) {
     SCOPED_TRACE(shape.what);
     WriteFile("lum.dat", shape.bytes);
