@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +23,47 @@
 
 namespace vexa {
 namespace {
+
+#if !defined(__EMSCRIPTEN__)
+// The thread that opens the files (the program's) while it waits in a read of
+// one, and the signal that cuts such a read short (caught by a handler that does
+// nothing, without SA_RESTART, installed before the first read it may cut).
+pthread_t programThread{};
+std::atomic<bool> programThreadReads{false};
+constexpr int kCutShortSignal = SIGURG;
+
+extern "C" void ReadCutShort(int) {}
+
+void CatchCutShortSignal() {
+  static const bool caught = [] {
+    struct sigaction action {};
+    action.sa_handler = ReadCutShort;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    return sigaction(kCutShortSignal, &action, nullptr) == 0;
+  }();
+  (void)caught;
+}
+
+// Marks a read on the program's thread for the time it waits.
+class ProgramsRead {
+ public:
+  ProgramsRead() : mine_(pthread_equal(pthread_self(), programThread) != 0) {
+    if (mine_) programThreadReads.store(true, std::memory_order_release);
+  }
+  ~ProgramsRead() {
+    if (mine_) programThreadReads.store(false, std::memory_order_release);
+  }
+  ProgramsRead(const ProgramsRead&) = delete;
+  ProgramsRead& operator=(const ProgramsRead&) = delete;
+
+ private:
+  bool mine_;
+};
+#else
+struct ProgramsRead {};
+void CatchCutShortSignal() {}
+#endif
 
 InputFileRead readCall = nullptr;      // nullptr: read(2)
 InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and the platform's read-ahead
@@ -49,8 +93,12 @@ class PosixFileSource final : public FileSource {
         if (ready < 0 && errno != EINTR) return Failed(errno);
         if (ready <= 0) continue;
       }
-      const std::ptrdiff_t count =
-          readCall != nullptr ? readCall(descriptor_, into, room) : read(descriptor_, into, room);
+      std::ptrdiff_t count = 0;
+      {
+        const ProgramsRead waiting;
+        count =
+            readCall != nullptr ? readCall(descriptor_, into, room) : read(descriptor_, into, room);
+      }
       if (count >= 0) return ReadResult{.size = static_cast<std::size_t>(count), .failure = {}};
       if (errno != EINTR && errno != EAGAIN) return Failed(errno);
     }
@@ -58,9 +106,13 @@ class PosixFileSource final : public FileSource {
 
   ReadResult ReadAt(char* into, std::size_t room, std::int64_t at) override {
     for (;;) {
-      const std::ptrdiff_t count = readAtCall != nullptr ? readAtCall(descriptor_, into, room, at)
-                                   : readCall != nullptr ? ReadAtThroughReadCall(into, room, at)
-                                                         : pread(descriptor_, into, room, at);
+      std::ptrdiff_t count = 0;
+      {
+        const ProgramsRead waiting;
+        count = readAtCall != nullptr ? readAtCall(descriptor_, into, room, at)
+                : readCall != nullptr ? ReadAtThroughReadCall(into, room, at)
+                                      : pread(descriptor_, into, room, at);
+      }
       if (count >= 0) return ReadResult{.size = static_cast<std::size_t>(count), .failure = {}};
       if (errno == EINTR) return ReadResult{.size = 0, .failure = {}, .interrupted = true};
       if (errno != EAGAIN) return Failed(errno);
@@ -92,6 +144,10 @@ class PosixFileSystem final : public FileSystem {
       : readAhead_(readAhead), missing_(missing) {}
 
   std::unique_ptr<FileSource> Open(const std::string& name, OpenFailure& failure) override {
+#if !defined(__EMSCRIPTEN__)
+    programThread = pthread_self();
+#endif
+    CatchCutShortSignal();
     int descriptor = -1;
     for (;;) {
       descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -160,6 +216,14 @@ std::string MissingOnTheDesktop(const std::string& name) {
 std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
                                                 MissingFileWords missing) {
   return std::make_unique<PosixFileSystem>(readAhead, missing);
+}
+
+void CutProgramsFileReadShort() noexcept {
+#if !defined(__EMSCRIPTEN__)
+  if (programThreadReads.load(std::memory_order_acquire)) {
+    pthread_kill(programThread, kCutShortSignal);
+  }
+#endif
 }
 
 void UseInputFileRead(InputFileRead read) {

@@ -46,6 +46,14 @@ std::string MissingOnTheDesktop(const std::string& name);
 std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
                                                 MissingFileWords missing = MissingOnTheDesktop);
 
+// Cuts short a read of the input file the program's thread (the one that opens
+// files) is waiting in, if it is in one, as a signal would: the read comes back
+// interrupted, and the reader makes its stop check, where the host takes its
+// turn. For a thread of the host's that asked for a turn the program has not
+// given for a while (a read of a regular file on a slow mount waits in the
+// kernel, which no slice cuts short). Safe from any thread; a no-op in the page.
+void CutProgramsFileReadShort() noexcept;
+
 // Called as read(2) is, for every read of the open input file: returns the number
 // of bytes placed in `buffer` (at most `size`; 0 at the end of the file), or -1
 // with errno set.
