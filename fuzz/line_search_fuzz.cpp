@@ -1,12 +1,16 @@
 // The input file's search (FindLine, ReadLinePiece) and line reading against the
 // line rules and the first occurrence as stated (tests/support/line_model.h), on
 // any file, read in pieces of any size, with interrupted reads and a read that
-// fails. The input: four bytes of settings, then the file.
+// fails, with the block scans on any path this build has. The input: four bytes
+// of settings, then the file.
 //   byte 0  the text searched for (one of a few, or the file's first bytes)
 //   byte 1  the most bytes a read gives (0: as read(2) gives them)
-//   byte 2  low 7 bits: every how manyth read is interrupted (2 to 8; 0 and 1:
-//           none); high bit: the file is read ahead (its reads are preads, from
-//           the read-ahead's threads), else in order
+//   byte 2  low 5 bits: every how manyth read is interrupted (2 to 8; 0 and 1:
+//           none); bits 5 and 6: the block scans' path (0 the fastest, 1 the
+//           portable one, 2 SSE2, 3 WebAssembly's vectors; the portable one where
+//           the build or the processor has no such path); high bit: the file is
+//           read ahead (its reads are preads, from the read-ahead's threads), else
+//           in order
 //   byte 3  low 4 bits: every how manyth found line is left after its first
 //           piece (0: none); high 4 bits: the read that fails with EIO (0: none)
 #include <unistd.h>
@@ -24,6 +28,7 @@
 
 #include "host/posix_files.h"
 #include "host/read_ahead.h"
+#include "machine/byte_scan.h"
 #include "machine/failure.h"
 #include "machine/platform_link.h"
 #include "machine/services.h"
@@ -87,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const unsigned textChoice = data[0] % 9;
   const std::string text(textChoice < 8 ? kTexts[textChoice] : bytes.substr(0, data[0] % 5 + 1));
   pieceSize = data[1];
-  interruptEvery = (data[2] & 127) % 9 >= 2 ? (data[2] & 127) % 9 : 0;
+  interruptEvery = (data[2] & 31) % 9 >= 2 ? (data[2] & 31) % 9 : 0;
+  const vexa::ScanPath paths[] = {vexa::DefaultScanPath(), vexa::ScanPath::kPortable,
+                                  vexa::ScanPath::kSse2, vexa::ScanPath::kSimd128};
+  vexa::UseScanPath(paths[(data[2] >> 5) & 3]);
   const bool readAhead = (data[2] & 128) != 0;
   const unsigned leaveEvery = data[3] & 15;
   failingRead = data[3] >> 4;
@@ -130,5 +138,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vexa::CloseFile();
   vexa::UseInputFileRead(nullptr);
   vexa::UseInputFileReadAt(nullptr);
+  vexa::UseScanPath(vexa::DefaultScanPath());
   return 0;
 }

@@ -27,6 +27,14 @@ at or below 1.0 x their peers, the no-match and one-match rows at or below
 0.65 x; vexwin's peak memory under 16 MiB on every file; the NUL-heavy files
 within 2 x the time of text of the same size. The other rows (the print pass
 too, which reads the file a second time; other shapes) are shown beside them.
+
+--portable also times, in the same rounds, a vexwin whose block scans are held
+to the portable path (no vector instructions: what a machine without SSE2, AVX2
+or WebAssembly's vectors gets), built with the portable-scan preset
+(cmake --preset portable-scan && cmake --build --preset portable-scan --target
+vexwin) or given as --portable VEXWIN. Its targets: the five search rows at or
+below 1.5 x their peers, and every row at or below 2 x the time of the vexwin
+with the vector paths.
 Exit status 1 when a target is missed. --markdown prints the table for the
 README as well. Python 3 standard library only, and /usr/bin/time (Debian
 package time) for the peak memory.
@@ -49,6 +57,8 @@ ONCE_QUERY = "QUARTZ HOLLOW"
 ONCE_RECORD = "QRTZVT01DS0  802-000  " + ONCE_QUERY + ", VT"
 NO_MATCH_QUERY = "ZZZQQQ"
 MEMORY_TARGET_MIB = 16
+PORTABLE_PEER_TARGET = 1.5  # x the peer, the rows with a target
+PORTABLE_TARGET = 2.0  # x the vexwin with the vector paths, every row
 NUL_TARGET = 2.0  # x the same size of text
 SLOW_RUN_SECONDS = 30  # a run this slow is not repeated
 
@@ -173,8 +183,9 @@ def run_measured(command, cwd, env, stdout_path=None):
         return seconds, peak_mib, finished.returncode, printed
 
 
-def measure_row(row, data, folder, vexwin, repeat):
-    """The fastest of `repeat` paired runs of vexwin and grep on the row's file."""
+def measure_row(row, data, folder, vexwin, portable, repeat):
+    """The fastest of `repeat` paired runs of vexwin (and the portable vexwin, if
+    any) and grep on the row's file."""
     workdir = folder / ("run-" + row.file)
     workdir.mkdir(exist_ok=True)
     link = workdir / "lum.dat"
@@ -190,25 +201,32 @@ def measure_row(row, data, folder, vexwin, repeat):
     genv = dict(os.environ, LC_ALL="C")
     grep = ["grep", "-a", "-F"] + ([] if row.peer_prints else ["-c"]) + ["--", row.query,
                                                                          "lum.dat"]
-    best_v = best_g = None
+    best_v = best_p = best_g = None
     printed_bytes = grep_bytes = None
+    programs = {"vexwin": vexwin, "portable": portable}
     for attempt in range(repeat):
-        for which in ("vexwin", "grep"):
-            if which == "vexwin":
+        for which in ("vexwin", "portable", "grep"):
+            if which in programs and programs[which] is None:
+                continue
+            if which in programs:
                 if printed.exists():
                     printed.unlink()
-                run = run_measured([str(vexwin), "/NOINTRO"], workdir, venv)
+                run = run_measured([str(programs[which]), "/NOINTRO"], workdir, venv)
                 if run[2] != 0:
-                    print(f"  vexwin exited with status {run[2]} on {row.label}")
-                printed_bytes = printed.stat().st_size if printed.exists() else 0
+                    name = "vexwin" if which == "vexwin" else "the portable vexwin"
+                    print(f"  {name} exited with status {run[2]} on {row.label}")
+                if which == "vexwin":
+                    printed_bytes = printed.stat().st_size if printed.exists() else 0
+                    best_v = run if best_v is None or run[0] < best_v[0] else best_v
+                else:
+                    best_p = run if best_p is None or run[0] < best_p[0] else best_p
                 printed.unlink(missing_ok=True)
-                best_v = run if best_v is None or run[0] < best_v[0] else best_v
             else:
                 run = run_measured(grep, workdir, genv, grep_out if row.peer_prints else None)
                 grep_bytes = grep_out.stat().st_size if grep_out.exists() else None
                 grep_out.unlink(missing_ok=True)
                 best_g = run if best_g is None or run[0] < best_g[0] else best_g
-        if best_v[0] > SLOW_RUN_SECONDS:
+        if max(best_v[0], best_p[0] if best_p else 0) > SLOW_RUN_SECONDS:
             break
     count = None if row.peer_prints else best_g[3].strip()
     agrees = None
@@ -216,7 +234,7 @@ def measure_row(row, data, folder, vexwin, repeat):
         # Every record of the sample is under 80 characters and holds its query past
         # its first character, so the printer gets what grep prints, byte for byte.
         agrees = printed_bytes == grep_bytes
-    return best_v, best_g, count, agrees
+    return best_v, best_p, best_g, count, agrees
 
 
 def ratio_text(ratio):
@@ -247,10 +265,18 @@ def main():
                                        "(comma-separated), to time a few")
     parser.add_argument("--markdown", action="store_true", help="also print a Markdown table")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    parser.add_argument("--portable", type=pathlib.Path, nargs="?",
+                        const=TOP / "build" / "portable-scan" / "finder" / "vexwin",
+                        help="also time a vexwin whose block scans take the portable path "
+                             "(default: the portable-scan preset's)")
     arguments = parser.parse_args()
     vexwin = (arguments.vexwin or arguments.build / "finder" / "vexwin").resolve()
     if not vexwin.exists():
         sys.exit(f"run.py: no {vexwin}: build the vexwin target")
+    portable = arguments.portable.resolve() if arguments.portable else None
+    if portable is not None and not portable.exists():
+        sys.exit(f"run.py: no {portable}: cmake --preset portable-scan && "
+                 "cmake --build --preset portable-scan --target vexwin")
     if not os.access(TIME, os.X_OK):
         sys.exit(f"run.py: needs {TIME} (Debian package time) to measure peak memory")
     tenth = arguments.tenth_query or tenth_query_for(arguments.data)
@@ -270,16 +296,21 @@ def main():
             data = files[row.file]
             warm(data)
             print(f"{row.label} ...", flush=True)
-            results.append((row, measure_row(row, data, folder, vexwin, arguments.repeat)))
+            results.append((row, measure_row(row, data, folder, vexwin, portable,
+                                             arguments.repeat)))
 
         missed = []
         header = (f"{'row':46} {'vexwin s':>9} {'peer':>12} {'peer s':>8} {'ratio':>8} "
                   f"{'target':>7} {'vexwin MiB':>10} {'peer MiB':>9}")
+        if portable is not None:
+            header += f" {'portable s':>10} {'/ peer':>7} {'/ vexwin':>8}"
         print()
         print(f"vexwin: {vexwin}")
+        if portable is not None:
+            print(f"portable: {portable}")
         print(header)
         times = {}
-        for row, (v, g, count, agrees) in results:
+        for row, (v, p, g, count, agrees) in results:
             ratio = v[0] / g[0]
             peer = "grep -F" if row.peer_prints else "grep -F -c"
             target = "" if row.target is None else f"{row.target:.2f}"
@@ -290,8 +321,19 @@ def main():
                 note += " printed as grep" if agrees else " PRINTED NOT AS GREP"
                 if not agrees:
                     missed.append(f"{row.label}: printed bytes differ from grep's")
+            also = ""
+            if p is not None:
+                also = f" {p[0]:10.3f} {p[0] / g[0]:7.2f} {p[0] / v[0]:8.2f}"
+                if row.target is not None and p[0] / g[0] > PORTABLE_PEER_TARGET:
+                    missed.append(f"{row.label}: portable {p[0] / g[0]:.2f} x its peer, "
+                                  f"target {PORTABLE_PEER_TARGET}")
+                if p[0] / v[0] > PORTABLE_TARGET:
+                    missed.append(f"{row.label}: portable {p[0] / v[0]:.2f} x vexwin, "
+                                  f"target {PORTABLE_TARGET}")
+                if p[1] >= MEMORY_TARGET_MIB:
+                    missed.append(f"{row.label}: portable peak {p[1]:.1f} MiB")
             print(f"{row.label:46} {v[0]:9.3f} {peer:>12} {g[0]:8.3f} {ratio:8.2f} {target:>7} "
-                  f"{v[1]:10.1f} {g[1]:9.1f}{note}")
+                  f"{v[1]:10.1f} {g[1]:9.1f}{also}{note}")
             times[row.file] = v[0]
             if row.target is not None and ratio > row.target:
                 missed.append(f"{row.label}: {ratio:.2f} x its peer, target {row.target}")
@@ -308,13 +350,20 @@ def main():
 
         if arguments.markdown:
             print()
-            print("| row | vexwin | peer | peer time | vexwin / peer | target | vexwin peak |")
-            print("|---|---|---|---|---|---|---|")
-            for row, (v, g, _, _) in results:
+            extra = (" portable | portable / peer | portable / vexwin |" if portable is not None
+                     else "")
+            print("| row | vexwin | peer | peer time | vexwin / peer | target | vexwin peak |"
+                  + extra)
+            print("|---|---|---|---|---|---|---|" + "---|" * extra.count("|"))
+            for row, (v, p, g, _, _) in results:
                 peer = "`grep -F` to a file" if row.peer_prints else "`grep -F -c`"
                 target = "" if row.target is None else f"≤ {row.target:.2f} ×"
+                also = ""
+                if p is not None:
+                    also = (f" {p[0]:.2f} s | {ratio_text(p[0] / g[0])} | "
+                            f"{ratio_text(p[0] / v[0])} |")
                 print(f"| {row.label} | {v[0]:.2f} s | {peer} | {g[0]:.2f} s | "
-                      f"{ratio_text(v[0] / g[0])} | {target} | {v[1]:.1f} MiB |")
+                      f"{ratio_text(v[0] / g[0])} | {target} | {v[1]:.1f} MiB |{also}")
         print()
         if missed:
             print("targets MISSED:")

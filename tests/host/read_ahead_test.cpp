@@ -3,10 +3,11 @@
 // text FindLine looks for, while the reader works on the block before. These tests hold that
 // path against the one that reads the file a block after the other, on files that
 // wrap the ring several times, with lines, NUL runs, Ctrl-Zs and occurrences
-// across the slots; and check that a failed read and a stop end it as they end
-// the other, leaving no thread behind; that the threads start only where they
-// pay and the read-ahead hands the file back to the reader where the reader
-// would look at most bytes itself; and that a read that takes long holds no end.
+// across the slots, on every path the block scans can take here; and check that
+// a failed read and a stop end it as they end the other, leaving no thread
+// behind; that the threads start only where they pay and the read-ahead hands
+// the file back to the reader where the reader would look at most bytes itself;
+// and that a read that takes long holds no end.
 #include "host/read_ahead.h"
 
 #include <dirent.h>
@@ -28,6 +29,7 @@
 #include "tests/host/files_fixture.h"
 #include "tests/support/line_model.h"
 #include "tests/support/run_state.h"
+#include "tests/support/scan_paths.h"
 
 namespace vexa::test {
 namespace {
@@ -280,11 +282,25 @@ TEST_F(ReadAheadTest, FindsAndReadsWhatReadingInOrderDoes) {
         for (std::size_t i = 2; i < model.size(); i += 3) model[i].line = "(left)";
         EXPECT_EQ(inOrder.found, model);
       }
-      for (const AheadWay& way : kAheadWays) {
-        SCOPED_TRACE(way.what);
-        const Reading ahead = Ahead(&text, way);
-        EXPECT_EQ(ahead, inOrder) << FirstDifference(ahead, inOrder);
+      // Read in order and ahead on every path, it is the same: every way of
+      // reading on the default path, and on the others (which change the scans,
+      // not the reads) as pread(2) gives the bytes.
+      for (const ScanPath path : ScanPathsHere()) {
+        SCOPED_TRACE(ScanPathName(path));
+        UseScanPath(path);
+        const bool other = path != DefaultScanPath();
+        if (other) {
+          const Reading again = InOrder(&text);
+          EXPECT_EQ(again, inOrder) << FirstDifference(again, inOrder);
+        }
+        for (const AheadWay& way : kAheadWays) {
+          if (other && &way != &kAheadWays[0]) continue;
+          SCOPED_TRACE(way.what);
+          const Reading ahead = Ahead(&text, way);
+          EXPECT_EQ(ahead, inOrder) << FirstDifference(ahead, inOrder);
+        }
       }
+      UseScanPath(DefaultScanPath());
     }
     const Reading lines = InOrder(nullptr);
     EXPECT_EQ(Ahead(nullptr, kAheadWays[0]), lines) << "ReadFileLine";

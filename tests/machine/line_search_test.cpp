@@ -3,17 +3,20 @@
 // read whole and in pieces of every size, as a regular file and as a pipe; lines
 // that cross blocks, lines longer than the buffer (read again from the file, or
 // kept from a pipe), NULs, Ctrl-Z, line feeds and empty lines in any mix, and
-// texts of every kind.
+// texts of every kind; on every path the block scans can take here. However many
+// lines hold the text, the search looks at each byte a bounded number of times.
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "machine/byte_scan.h"
 #include "machine/services.h"
 #include "tests/support/endings.h"
 #include "tests/support/line_model.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/memory_files.h"
+#include "tests/support/scan_paths.h"
 
 namespace vexa::test {
 namespace {
@@ -63,30 +66,35 @@ class LineSearchTest : public MachineTest {
   void ExpectFoundAsTheModel(const std::string& bytes, const std::string& text,
                              bool everyWay = true) {
     const std::vector<Found> expected = ModelFound(bytes, text);
-    for (const std::size_t pieceSize : kPieceSizes) {
-      if (!everyWay && pieceSize != 0) continue;
-      for (const FileKind kind : {FileKind::kRegular, FileKind::kStream}) {
-        SCOPED_TRACE("reads of at most " + std::to_string(pieceSize) +
-                     (kind == FileKind::kRegular ? " bytes, a regular file" : " bytes, a pipe"));
-        Put(bytes, pieceSize, kind);
-        folder_->readsAt = 0;
-        OpenInputFile("lum.dat");
-        ASSERT_EQ(FoundLines(text), expected);
-        // Lines left after their first piece are skipped to their end.
-        OpenInputFile("lum.dat");
-        const std::vector<Found> found = FoundLines(text, 2);
-        ASSERT_EQ(found.size(), expected.size());
-        for (std::size_t i = 0; i < found.size(); ++i) {
-          EXPECT_EQ(found[i].position, expected[i].position);
-          if (i % 2 != 0) {
-            EXPECT_EQ(found[i].line, expected[i].line);
+    for (const ScanPath path : ScanPathsHere()) {
+      SCOPED_TRACE(ScanPathName(path));
+      UseScanPath(path);
+      for (const std::size_t pieceSize : kPieceSizes) {
+        if (!everyWay && pieceSize != 0) continue;
+        for (const FileKind kind : {FileKind::kRegular, FileKind::kStream}) {
+          SCOPED_TRACE("reads of at most " + std::to_string(pieceSize) +
+                       (kind == FileKind::kRegular ? " bytes, a regular file" : " bytes, a pipe"));
+          Put(bytes, pieceSize, kind);
+          folder_->readsAt = 0;
+          OpenInputFile("lum.dat");
+          ASSERT_EQ(FoundLines(text), expected);
+          // Lines left after their first piece are skipped to their end.
+          OpenInputFile("lum.dat");
+          const std::vector<Found> found = FoundLines(text, 2);
+          ASSERT_EQ(found.size(), expected.size());
+          for (std::size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i].position, expected[i].position);
+            if (i % 2 != 0) {
+              EXPECT_EQ(found[i].line, expected[i].line);
+            }
           }
-        }
-        if (kind == FileKind::kStream) {
-          EXPECT_EQ(folder_->readsAt, 0) << "a pipe is read once";
+          if (kind == FileKind::kStream) {
+            EXPECT_EQ(folder_->readsAt, 0) << "a pipe is read once";
+          }
         }
       }
     }
+    UseScanPath(DefaultScanPath());
   }
 
   std::shared_ptr<MemoryFolder> folder_;
@@ -250,6 +258,54 @@ TEST_F(LineSearchTest, FindsATextThatRunsAcrossTwoReadsOfALongLine) {
   const std::vector<Found> expected = ModelFound(bytes, text);
   ASSERT_EQ(expected.size(), 4u);
   EXPECT_EQ(FoundLines(text), expected);
+}
+
+// What the block scans look at in a search of a whole file: its bytes twice (the
+// search for the text, NULs and Ctrl-Zs in one pass, and the look for NULs ahead
+// of a line's start), and at each find up to a vector step past it and a text's
+// length more.
+TEST_F(LineSearchTest, TheSearchLooksAtEachByteABoundedNumberOfTimes) {
+  std::string records;
+  std::string padded;  // each record padded with NULs, as fixed-width records are
+  for (int record = 0; records.size() < 4 * 1024 * 1024; ++record) {
+    const std::string line =
+        (record % 10 == 0 ? "OKLD 510-200 OAKLAND, CA"
+                          : "JRCT 201-" + std::to_string(200 + record % 800) + " JERSEY CITY, NJ") +
+        "\r\n";
+    records += line;
+    padded += line + std::string(64 - line.size(), '\0');
+  }
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    std::string text;
+    std::size_t lines;  // that hold the text
+  };
+  const std::size_t lines = ModelFound(records, "-").size();
+  const Case cases[] = {
+      {"every line", records, "-", lines},
+      {"a tenth of the lines", records, ", CA", lines / 10},
+      {"no line", records, "ZZZQQQ", 0},
+      {"every line, NULs between", padded, "-", lines},
+  };
+  for (const ScanPath path : ScanPathsHere()) {
+    SCOPED_TRACE(ScanPathName(path));
+    UseScanPath(path);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      Put(c.bytes, 0);  // read in order: every scan is on this thread
+      OpenInputFile("lum.dat");
+      const std::uint64_t before = BytesLookedAt();
+      std::size_t position = 0;
+      std::size_t found = 0;
+      while (FindLine(c.text, position)) ++found;
+      const std::uint64_t looked = BytesLookedAt() - before;
+      EXPECT_GE(found, c.lines);
+      EXPECT_LE(found, c.lines + 1);
+      EXPECT_LE(looked, 2 * c.bytes.size() + found * 2 * kScanSlack);
+    }
+  }
+  UseScanPath(DefaultScanPath());
 }
 
 TEST_F(LineSearchTest, ReadFileLineAndFindLineTakeTurns) {

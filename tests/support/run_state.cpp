@@ -5,6 +5,7 @@
 #include "host/posix_files.h"
 #include "kit/asset_table.h"
 #include "kit/glyph_table.h"
+#include "machine/byte_scan.h"
 #include "machine/emulated_time.h"
 #include "machine/host_link.h"
 #include "machine/input_file.h"
@@ -31,6 +32,7 @@ void ResetRunState() {
   UseInputFileRead(nullptr);
   UseInputFileReadAt(nullptr);
   UseTimeOfDay(nullptr);
+  UseScanPath(DefaultScanPath());
   SetCharacterImages(CharacterImages{});
   UsePrinterTarget(nullptr);
   UseAssetTables({});
