@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_table.h"
 
@@ -16,6 +18,10 @@ constexpr char kHostHelp[] =
     "screenshot (PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a\n"
     "recording (GIF); both go to VEXA_CAPTURE. Closing the window ends the\n"
     "program.\n"
+    "\n"
+    "In a terminal: Ctrl+C stops the program, Ctrl+Z suspends it; Ctrl+F5 and\n"
+    "Ctrl+Shift+F5 as in the window where the terminal passes them on. The\n"
+    "terminal is put back as it was however the program ends.\n"
     "\n"
     "Settings (environment variables):\n";
 
@@ -34,21 +40,59 @@ constexpr char kSettingsHelp[] =
     "Exit status: 0 normal end, 1 a refused operation (said on standard error),\n"
     "2 the key script ran out.\n";
 
-// A line for each host of this platform, its name then what it gives; the first
-// is the default.
-std::string HostsHelp() {
-  std::string text;
-  bool first = true;
-  for (const HostRow* row : PlatformHosts()) {
-    std::string line = "  VEXA_VIDEO=" + std::string(row->name);
-    line.resize(std::max<std::size_t>(line.size() + 1, 31), ' ');
-    line += row->help;
-    if (first) line += " (default)";
-    if (row->make == nullptr) line += " (not in this build)";
+// The column the settings' explanations start at, and the width of a line.
+constexpr std::size_t kExplanationColumn = 31;
+constexpr std::size_t kLineWidth = 78;
+
+// A setting's line: `setting` then `explanation` from kExplanationColumn on (on a
+// line of its own where the setting is longer), wrapped at blanks to kLineWidth.
+std::string SettingLines(const std::string& setting, const std::string& explanation) {
+  std::string text = setting;
+  std::string line;
+  if (text.size() + 1 > kExplanationColumn) {
+    text += '\n';
+  } else {
+    line = text;
+    text.clear();
+  }
+  std::size_t at = 0;
+  while (at < explanation.size()) {
+    line.resize(kExplanationColumn, ' ');
+    std::size_t end = explanation.size();
+    if (kExplanationColumn + end - at > kLineWidth) {
+      end = explanation.rfind(' ', at + kLineWidth - kExplanationColumn);
+      if (end == std::string::npos || end <= at) end = explanation.find(' ', at);
+      if (end == std::string::npos) end = explanation.size();
+    }
+    line += explanation.substr(at, end - at);
     text += line + '\n';
-    first = false;
+    line.clear();
+    at = end < explanation.size() ? end + 1 : end;
   }
   return text;
+}
+
+// A line for each host of this platform, its name then what it gives and where
+// it is the default; then the hosts' own settings.
+std::string HostsHelp() {
+  std::string text;
+  const std::vector<const HostRow*> rows = PlatformHosts();
+  std::string ownSettings;
+  for (const HostRow* row : rows) {
+    std::string explanation(row->help);
+    if (!row->suitsHelp.empty()) {
+      explanation += " (default " + std::string(row->suitsHelp) + ")";
+    } else if (row == rows.front()) {
+      explanation += " (default)";
+    }
+    if (row->make == nullptr) explanation += " (not in this build)";
+    text += SettingLines("  VEXA_VIDEO=" + std::string(row->name), explanation);
+    for (const HostOwnSetting& own : row->settings) {
+      ownSettings += SettingLines("  " + std::string(own.name) + "=" + std::string(own.values),
+                                  std::string(own.help));
+    }
+  }
+  return text + ownSettings;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The table of hosts. The build says which hosts it has (VEXA_WINDOW_HOST,
-// VEXA_HEADLESS_HOST, VEXA_WEB_HOST, from host/CMakeLists.txt); this is the one
-// file that asks.
+// VEXA_TERMINAL_HOST, VEXA_HEADLESS_HOST, VEXA_WEB_HOST, from host/CMakeLists.txt);
+// this is the one file that asks.
 #include "host/host_table.h"
 
 #include <iterator>
@@ -11,11 +11,17 @@
 #if VEXA_HEADLESS_HOST
 #include "host/headless/headless_host.h"
 #endif
-#if VEXA_WINDOW_HOST
+#if VEXA_WINDOW_HOST || VEXA_TERMINAL_HOST
 #include "host/capture.h"
 #include "host/platform.h"
+#endif
+#if VEXA_WINDOW_HOST
 #include "host/window/refusal_box.h"
 #include "host/window/window_host.h"
+#endif
+#if VEXA_TERMINAL_HOST
+#include "host/terminal/terminal_device.h"
+#include "host/terminal/terminal_layout.h"
 #endif
 #if VEXA_WEB_HOST
 #include "host/web/web_host.h"
@@ -24,7 +30,7 @@
 namespace vexa {
 namespace {
 
-#if VEXA_WINDOW_HOST
+#if VEXA_WINDOW_HOST || VEXA_TERMINAL_HOST
 // A real host on the desktop: the settings' snapshots, recording and capture keys.
 RealtimeSettings OnTheDesktop(const std::string& programName, HostSettings settings) {
   CaptureSettings capture;
@@ -41,7 +47,9 @@ RealtimeSettings OnTheDesktop(const std::string& programName, HostSettings setti
   };
   return realtime;
 }
+#endif
 
+#if VEXA_WINDOW_HOST
 std::unique_ptr<Host> MakeWindow(const std::string& programName, HostSettings settings) {
   auto device = MakeWindowDevice(programName);
   return MakeRealtimeHost(std::move(device), OnTheDesktop(programName, std::move(settings)));
@@ -49,6 +57,17 @@ std::unique_ptr<Host> MakeWindow(const std::string& programName, HostSettings se
 
 void ShowRefusalBox(const std::string& programName, const std::string& message) {
   ShowRefusalBoxUnlessTerminal(programName, message);
+}
+#endif
+
+#if VEXA_TERMINAL_HOST
+std::unique_ptr<Host> MakeTerminal(const std::string& programName, HostSettings settings) {
+  TerminalDeviceSettings terminal{.programName = programName, .forced = std::nullopt};
+  if (const auto mode = settings.hostOwn.find("VEXA_TERMINAL"); mode != settings.hostOwn.end()) {
+    terminal.forced = ReadTerminalMode(mode->second);
+  }
+  auto device = MakeTerminalDevice(std::move(terminal));
+  return MakeRealtimeHost(std::move(device), OnTheDesktop(programName, std::move(settings)));
 }
 #endif
 
@@ -78,6 +97,13 @@ constexpr auto kWindowRefusal = &ShowRefusalBox;
 constexpr decltype(HostRow::make) kWindow = nullptr;
 constexpr decltype(HostRow::reportRefusal) kWindowRefusal = nullptr;
 #endif
+#if VEXA_TERMINAL_HOST
+constexpr auto kTerminal = &MakeTerminal;
+constexpr auto kTerminalModeCheck = &CheckTerminalMode;
+#else
+constexpr decltype(HostRow::make) kTerminal = nullptr;
+constexpr decltype(HostOwnSetting::check) kTerminalModeCheck = nullptr;
+#endif
 #if VEXA_HEADLESS_HOST
 constexpr auto kHeadless = &MakeHeadless;
 #else
@@ -91,9 +117,35 @@ constexpr decltype(HostRow::make) kWeb = nullptr;
 constexpr HostPlatform kThisPlatform = HostPlatform::kDesktop;
 #endif
 
-// The first row of a platform is its default.
+constexpr HostOwnSetting kTerminalSettings[] = {
+    {"VEXA_TERMINAL", "kitty|sixel|blocks|text",
+     "how the terminal shows the graphics screen: kitty graphics, sixel, half blocks or not at "
+     "all (default: the best the terminal says it can show)",
+     kTerminalModeCheck},
+};
+
+bool WithADisplay(const HostSurroundings& surroundings) {
+  return surroundings.display;
+}
+
+bool InATerminalWithoutADisplay(const HostSurroundings& surroundings) {
+  return !surroundings.display && surroundings.terminal;
+}
+
+// Where VEXA_VIDEO is unset a run gets the first row of its platform that suits
+// where it runs, else the first row (the window says there is no display).
 constexpr HostRow kHosts[] = {
-    {"window", "a window", HostPlatform::kDesktop, kWindow, kWindowRefusal},
+    {"window",
+     "a window",
+     HostPlatform::kDesktop,
+     kWindow,
+     kWindowRefusal,
+     {},
+     &WithADisplay,
+     "with a display"},
+    {"terminal", "the terminal it runs in: kitty graphics, sixel or half blocks",
+     HostPlatform::kDesktop, kTerminal, nullptr, kTerminalSettings, &InATerminalWithoutADisplay,
+     "without a display, in a terminal"},
     {"headless", "none: a virtual clock, keys from VEXA_KEYS", HostPlatform::kDesktop, kHeadless,
      nullptr},
     {"web", "the page's canvas", HostPlatform::kBrowser, kWeb, nullptr},
@@ -117,6 +169,14 @@ std::vector<const HostRow*> PlatformHosts() {
   return rows;
 }
 
+const HostRow& DefaultHost(const HostSurroundings& surroundings) {
+  const std::vector<const HostRow*> rows = PlatformHosts();
+  for (const HostRow* row : rows) {
+    if (row->suits != nullptr && row->suits(surroundings)) return *row;
+  }
+  return *rows.front();
+}
+
 const HostRow* FindHost(std::string_view name) {
   for (const HostRow& row : kHosts) {
     if (row.name == name) return &row;
@@ -138,9 +198,10 @@ std::unique_ptr<Host> MakeHost(std::string_view name, const std::string& program
 }
 
 void ReportRefusalToThePerson(const std::optional<std::string>& video,
-                              const std::string& programName, const std::string& message) {
+                              const HostSurroundings& surroundings, const std::string& programName,
+                              const std::string& message) {
   const HostRow* row = video ? FindHost(*video) : nullptr;
-  if (row == nullptr || row->make == nullptr) row = PlatformHosts().front();
+  if (row == nullptr || row->make == nullptr) row = &DefaultHost(surroundings);
   if (row->make != nullptr && row->reportRefusal != nullptr)
     row->reportRefusal(programName, message);
 }

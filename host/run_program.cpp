@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -122,9 +123,10 @@ int WriteToStandardOutput(std::string_view bytes) {
 
 // The refusal on standard error and, where the host shows refusals to the person
 // too (a window whose standard error nobody may be reading), there.
-void ReportFailure(const char* programName, const std::string& message) {
+void ReportFailure(const char* programName, const HostSurroundings& surroundings,
+                   const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", programName, message.c_str());
-  ReportRefusalToThePerson(PlatformSetting("VEXA_VIDEO"), programName, message);
+  ReportRefusalToThePerson(PlatformSetting("VEXA_VIDEO"), surroundings, programName, message);
 }
 
 }  // namespace
@@ -132,12 +134,13 @@ void ReportFailure(const char* programName, const std::string& message) {
 int RunProgram(const char* programName, int argc, char** argv, const std::function<void()>& entry) {
   CatchStopSignals();
   TheMachine().commandLine = JoinedArguments(argc, argv);
+  const HostSurroundings surroundings = ThisProcessSurroundings(PlatformSetting);
   try {
-    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting)));
+    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting, surroundings)));
   } catch (const std::exception& error) {
     // Bad settings, or no window: the program has not started.
     InstallHost(nullptr);
-    ReportFailure(programName, error.what());
+    ReportFailure(programName, surroundings, error.what());
     if (StopSignal() != 0) EndBySignal(StopSignal());
     return 1;
   }
@@ -164,12 +167,15 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   if (textShowing) {
     const std::string closingScreen = ClosingTextScreen(TheMachine().text);
     const int error = WriteToStandardOutput(closingScreen);
-    if (error != 0 && end.kind != EndKind::kFailure) {
+    // After a hangup the terminal is gone: that it takes no closing screen is
+    // what the hangup said, not a failure of its own.
+    const bool terminalGone = error == EIO && end.signal == SIGHUP;
+    if (error != 0 && !terminalGone && end.kind != EndKind::kFailure) {
       end.Fail(std::string("cannot write the closing screen to standard output: ") +
                std::strerror(error));
     }
   }
-  if (end.kind == EndKind::kFailure) ReportFailure(programName, end.failure);
+  if (end.kind == EndKind::kFailure) ReportFailure(programName, surroundings, end.failure);
   // A stop signal, also one that came while the run was ending, ends the process.
   if (StopSignal() != 0) EndBySignal(StopSignal());
   return end.status;

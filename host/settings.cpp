@@ -1,5 +1,7 @@
 #include "host/settings.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,7 +25,16 @@ std::optional<std::string> EnvironmentSetting(const char* name) {
   return std::string(value);
 }
 
-HostSettings ReadHostSettings(const SettingLookup& lookup) {
+HostSurroundings ThisProcessSurroundings(const SettingLookup& environment) {
+  const auto set = [&environment](const char* name) {
+    const auto value = environment(name);
+    return value && !value->empty();
+  };
+  return {.display = set("DISPLAY") || set("WAYLAND_DISPLAY"),
+          .terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1};
+}
+
+HostSettings ReadHostSettings(const SettingLookup& lookup, const HostSurroundings& surroundings) {
   const auto setting = [&lookup](const char* name) -> std::optional<std::string> {
     auto value = lookup(name);
     if (!value || value->empty()) return std::nullopt;
@@ -31,7 +42,7 @@ HostSettings ReadHostSettings(const SettingLookup& lookup) {
   };
   HostSettings settings;
   const std::vector<const HostRow*> hosts = PlatformHosts();
-  settings.video = setting("VEXA_VIDEO").value_or(std::string(hosts.front()->name));
+  settings.video = setting("VEXA_VIDEO").value_or(std::string(DefaultHost(surroundings).name));
   if (FindHost(settings.video) == nullptr) {
     std::string names;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
@@ -50,6 +61,15 @@ HostSettings ReadHostSettings(const SettingLookup& lookup) {
   if (auto folder = setting("VEXA_SNAPSHOTS")) settings.snapshotFolder = std::move(*folder);
   if (auto file = setting("VEXA_RECORD")) settings.recordFile = std::move(*file);
   if (auto folder = setting("VEXA_CAPTURE")) settings.captureFolder = std::move(*folder);
+  // Every host's own, whichever host runs: a bad value is refused all the same.
+  for (const HostRow* host : hosts) {
+    for (const HostOwnSetting& own : host->settings) {
+      auto value = setting(own.name);
+      if (!value) continue;
+      if (own.check != nullptr) own.check(*value);
+      settings.hostOwn.insert_or_assign(own.name, std::move(*value));
+    }
+  }
   return settings;
 }
 

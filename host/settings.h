@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,14 @@ struct HostSettings {
   std::optional<std::filesystem::path> snapshotFolder;  // VEXA_SNAPSHOTS
   std::optional<std::filesystem::path> recordFile;      // VEXA_RECORD
   std::optional<std::filesystem::path> captureFolder;   // VEXA_CAPTURE
+  // The hosts' own settings (HostRow::settings) that are set, by name: VEXA_TERMINAL.
+  std::map<std::string, std::string, std::less<>> hostOwn;
+};
+
+// What the choice of a host goes by where VEXA_VIDEO is unset (host_table.h).
+struct HostSurroundings {
+  bool display = false;   // DISPLAY or WAYLAND_DISPLAY is set
+  bool terminal = false;  // standard input and output are a terminal
 };
 
 // The value of a setting by its name, nullopt when it is not set.
@@ -29,10 +38,16 @@ using SettingLookup = std::function<std::optional<std::string>(const char* name)
 // A setting from the process environment.
 std::optional<std::string> EnvironmentSetting(const char* name);
 
-// Reads every setting through `lookup`, an empty value counting as unset; an
-// unset VEXA_VIDEO is the platform's first host. Refuses (services.h) a bad
-// value, naming the setting and the value.
-HostSettings ReadHostSettings(const SettingLookup& lookup);
+// Reads every setting through `lookup`, an empty value counting as unset, the
+// hosts' own too (each checked by its host); an unset VEXA_VIDEO is the host for
+// `surroundings` (DefaultHost, host_table.h). Refuses (services.h) a bad value,
+// naming the setting and the value.
+HostSettings ReadHostSettings(const SettingLookup& lookup,
+                              const HostSurroundings& surroundings = {});
+
+// The surroundings of this process: the display settings in `environment`, and
+// whether its standard input and output are a terminal.
+HostSurroundings ThisProcessSurroundings(const SettingLookup& environment);
 
 // Reads a whole file; nullopt when it cannot.
 using FileReader = std::function<std::optional<std::string>(const std::filesystem::path& file)>;

@@ -2,7 +2,9 @@
 #include "host/terminal/terminal_picture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdlib>
 
 namespace vexa {
 
@@ -15,8 +17,7 @@ Palette PaletteOf(const std::array<Color, kColorRegisterCount>& registers) {
   return palette;
 }
 
-void PictureOfGraphicsScreen(const Machine& machine, const std::optional<CursorBox>& cursor,
-                             IndexedPicture& out) {
+void PictureOfGraphicsScreen(const Machine& machine, IndexedPicture& out) {
   out.width = kScreenWidth;
   out.height = kScreenHeight;
   out.palette = PaletteOf(machine.registers);
@@ -25,15 +26,27 @@ void PictureOfGraphicsScreen(const Machine& machine, const std::optional<CursorB
   for (std::size_t i = 0; i < pixels.size(); ++i) {
     out.pixels[i] = static_cast<std::uint8_t>(pixels[i] & 0x0F);
   }
-  if (!cursor) return;
-  const int left = std::max(cursor->x, 0);
-  const int right = std::min(cursor->x + cursor->width, out.width);
-  const int top = std::max(cursor->y, 0);
-  const int bottom = std::min(cursor->y + cursor->height, out.height);
+}
+
+void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture) {
+  std::uint8_t color = 0;
+  int closest = INT_MAX;
+  for (std::size_t n = 0; n < picture.palette.size(); ++n) {
+    const Rgb& entry = picture.palette[n];
+    const int distance = std::abs(entry.red - cursor.red) + std::abs(entry.green - cursor.green) +
+                         std::abs(entry.blue - cursor.blue);
+    if (distance < closest) {
+      closest = distance;
+      color = static_cast<std::uint8_t>(n);
+    }
+  }
+  const int left = std::max(cursor.left, 0);
+  const int right = std::min(cursor.left + cursor.width, picture.width);
+  const int top = std::max(cursor.top, 0);
+  const int bottom = std::min(cursor.top + cursor.height, picture.height);
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
-      out.pixels[static_cast<std::size_t>(y * out.width + x)] =
-          static_cast<std::uint8_t>(cursor->color & 0x0F);
+      picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = color;
     }
   }
 }

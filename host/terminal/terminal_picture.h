@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/line_cursor.h"
+#include "host/text_screen.h"
 
 namespace vexa {
-
-struct Rgb {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
 
 using Palette = std::array<Rgb, kColorRegisterCount>;
 
@@ -32,20 +27,13 @@ struct IndexedPicture {
   friend bool operator==(const IndexedPicture&, const IndexedPicture&) = default;
 };
 
-// The line cursor as it is drawn over the picture: a box in picture pixels, in the
-// colour of one register.
-struct CursorBox {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  std::uint8_t color = 15;
-};
+// The graphics screen of `machine` (640 x 480).
+void PictureOfGraphicsScreen(const Machine& machine, IndexedPicture& out);
 
-// The graphics screen of `machine` (640 x 480), with the cursor box painted in
-// where one is given (clipped to the picture).
-void PictureOfGraphicsScreen(const Machine& machine, const std::optional<CursorBox>& cursor,
-                             IndexedPicture& out);
+// The line cursor's box (host/line_cursor.h) painted over `picture` at the same
+// size, clipped to it, in the register whose colour is the box's (the nearest,
+// should none be exactly it).
+void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture);
 
 // `from` scaled to `width` x `height` by nearest neighbour (each target pixel takes
 // the source pixel under its centre), so that no colour is mixed.

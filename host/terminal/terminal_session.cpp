@@ -12,6 +12,7 @@
 #include "host/terminal/kitty_graphics.h"
 #include "host/terminal/terminal_signals.h"
 #include "machine/services.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
@@ -23,6 +24,16 @@ int PollTimeout(std::optional<TerminalSession::Clock::time_point> until) {
   if (left <= TerminalSession::Clock::duration::zero()) return 0;
   const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
   return static_cast<int>(std::min<long long>(milliseconds, 24LL * 3600 * 1000));
+}
+
+// tcsetattr, again where a signal cut it short: a background job is stopped
+// there (SIGTTOU) until it is brought to the foreground, and the SIGCONT that
+// continues it interrupts the call.
+int SetSettings(int descriptor, const termios& settings) {
+  for (;;) {
+    const int result = tcsetattr(descriptor, TCSANOW, &settings);
+    if (result == 0 || errno != EINTR) return result;
+  }
 }
 
 }  // namespace
@@ -37,10 +48,12 @@ std::string KeyboardSequence(bool kittyKeyboard) {
   return kittyKeyboard ? "\x1b[>1u" : "\x1b=";
 }
 
-std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages) {
-  // CAN ends any sequence a cut-off write left open, ST any string.
-  std::string out = "\x18\x1b\\";
+std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages,
+                             bool titleSaved) {
+  // CAN ends any sequence or string a cut-off write left open.
+  std::string out = "\x18";
   if (kittyImages) out += KittyDeleteImage();
+  if (titleSaved) out += "\x1b[23;2t";
   if (keyboardSet) out += kittyKeyboard ? "\x1b[<u" : "\x1b>";
   out += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
   return out;
@@ -78,7 +91,7 @@ termios RawOf(const termios& saved) {
 void TerminalSession::Take() {
   const termios raw = RawOf(saved_);
   // TCSANOW: keys typed ahead before the run stay to be read.
-  if (tcsetattr(descriptor_, TCSANOW, &raw) != 0) {
+  if (SetSettings(descriptor_, raw) != 0) {
     Refuse(std::string("cannot set the terminal to raw mode: ") + std::strerror(errno));
   }
   taken_ = true;
@@ -93,7 +106,8 @@ TerminalCapabilities TerminalSession::Detect(std::vector<TerminalEvent>& typed) 
   const Clock::time_point giveUp = Clock::now() + kDetectionTimeout;
   std::vector<TerminalEvent> events;
   std::string bytes;
-  while (!detection.Complete() && Clock::now() < giveUp) {
+  // A stop meanwhile is not kept waiting for a terminal that does not answer.
+  while (!detection.Complete() && Clock::now() < giveUp && StopSignal() == 0) {
     Wait(giveUp, {});
     if (!Read(bytes)) break;
     input.Feed(bytes, Clock::now(), events);
@@ -115,15 +129,52 @@ void TerminalSession::UseKeyboard(bool kittyKeyboard) {
   if (taken_) Write(KeyboardSequence(kittyKeyboard));
 }
 
+void TerminalSession::SetTitle(std::string_view title) {
+  if (!taken_) return;
+  std::string out;
+  if (title.empty()) {
+    if (titleSaved_) out = "\x1b[23;2t";
+    titleSaved_ = false;
+  } else {
+    if (!titleSaved_) out = "\x1b[22;2t";
+    titleSaved_ = true;
+    out += "\x1b]2;";
+    for (const char c : title) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    }
+    out += "\x1b\\";
+  }
+  Write(out);
+}
+
 void TerminalSession::GiveBack() {
   if (!taken_) return;
   taken_ = false;
   // What is left of a frame is not sent: the last bytes are the screen's return.
   DropPendingOutput();
-  WriteWithin(GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_),
-              std::chrono::seconds(1));
+  std::string sequence = GiveBackSequence(kittyKeyboard_, keyboardSet_, kittyImages_, titleSaved_);
+  if (answersQueries_) sequence += kStatusQuery;
+  WriteWithin(sequence, std::chrono::seconds(1));
   kittyImages_ = false;
-  tcsetattr(descriptor_, TCSANOW, &saved_);
+  titleSaved_ = false;
+  if (answersQueries_) ReadUntilStatusAnswer();
+  SetSettings(descriptor_, saved_);
+}
+
+void TerminalSession::ReadUntilStatusAnswer() {
+  // Terminals answer in order: once the status comes, every answer has.
+  const Clock::time_point giveUp = Clock::now() + kDetectionTimeout;
+  std::string read;
+  std::string bytes;
+  while (read.find(kStatusAnswer) == std::string::npos && Clock::now() < giveUp) {
+    pollfd in{descriptor_, POLLIN, 0};
+    if (poll(&in, 1, PollTimeout(giveUp)) < 0 && errno != EINTR) return;
+    if ((in.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+    if (!Read(bytes)) return;
+    read += bytes;
+    // Only the end can hold a cut-off answer.
+    if (read.size() > 64) read.erase(0, read.size() - 64);
+  }
 }
 
 void TerminalSession::Suspend() {
@@ -136,7 +187,7 @@ void TerminalSession::Suspend() {
 void TerminalSession::Resume() {
   if (!taken_) return;
   const termios raw = RawOf(saved_);
-  tcsetattr(descriptor_, TCSANOW, &raw);
+  SetSettings(descriptor_, raw);
 }
 
 WindowSize TerminalSession::Size() const {

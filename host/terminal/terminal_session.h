@@ -42,8 +42,8 @@ class TerminalSession {
   void Take();
 
   // Asks what the terminal can do and waits up to kDetectionTimeout for the
-  // answers (until the device attributes' answer). Keys typed meanwhile are kept
-  // in `typed`, in order. Call once, after Take.
+  // answers (until the device attributes' answer, or a stop request). Keys typed
+  // meanwhile are kept in `typed`, in order. Call once, after Take.
   TerminalCapabilities Detect(std::vector<TerminalEvent>& typed);
 
   // The keyboard mode: kitty's protocol (flags 1) where `kittyKeyboard`, else the
@@ -53,6 +53,16 @@ class TerminalSession {
   // Images of kitty's protocol may be on the screen: they are deleted when the
   // terminal is given back.
   void UsesKittyImages() { kittyImages_ = true; }
+
+  // The terminal answers queries: as it is given back, the answers still to come
+  // are waited for (up to kDetectionTimeout) and read, so that none arrives once
+  // the terminal echoes again and the shell reads what comes.
+  void AnswersQueries() { answersQueries_ = true; }
+
+  // Sets the terminal window's title (OSC 2), the terminal's own saved on its
+  // title stack first (XTWINOPS 22); empty: the terminal's own back (23), as it
+  // also is when the terminal is given back. Control characters are left out.
+  void SetTitle(std::string_view title);
 
   // Gives the terminal back as it was found. Any number of times; the terminal
   // may be gone already (its errors are ignored). Waits at most a second for the
@@ -94,6 +104,7 @@ class TerminalSession {
  private:
   void Flush();
   void WriteWithin(std::string_view bytes, Clock::duration limit);
+  void ReadUntilStatusAnswer();
 
   int descriptor_ = -1;
   termios saved_{};
@@ -101,14 +112,22 @@ class TerminalSession {
   bool kittyKeyboard_ = false;
   bool keyboardSet_ = false;
   bool kittyImages_ = false;
+  bool titleSaved_ = false;
+  bool answersQueries_ = false;
   std::string output_;
   std::size_t written_ = 0;
 };
+
+// The device status report's query, and its answer ("terminal OK"): asked last
+// as the terminal is given back, its answer comes after every other.
+inline constexpr char kStatusQuery[] = "\x1b[5n";
+inline constexpr char kStatusAnswer[] = "\x1b[0n";
 
 // The bytes that take the screen (after raw mode) and give it back (before the
 // settings are restored); pure, for the tests.
 std::string TakeScreenSequence();
 std::string KeyboardSequence(bool kittyKeyboard);
-std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages);
+std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages,
+                             bool titleSaved = false);
 
 }  // namespace vexa

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The ways a run of vexwin can get stuck, each ended in every way a person or the
 # system ends a program: the table below, one row per case. Each row starts vexwin
-# (headless with a key script, or in a window under Xvfb with keys typed as real X
-# events), brings it into its state, ends it, and checks the exit status, the one
-# line on standard error (or none), what standard output kept, what the printer
-# got, and that no process it started is left. How long the end took after it was
+# (headless with a key script, in a window under Xvfb with keys typed as real X
+# events, or in a terminal: a pty under the fake terminal, typed into as the
+# terminal sends keys), brings it into its state, ends it, and checks the exit
+# status, the one line on standard error (or none), what standard output kept,
+# what the printer got, that no process it started is left and, in a terminal,
+# that the terminal was given back as it was (the settings as stty -a tells them,
+# the main screen, the cursor, the keyboard). How long the end took after it was
 # asked for is printed for each row and, worst case, for each way of ending.
 #
 # States:
-#   wait       at the main screen, waiting for the query to be typed (window only)
+#   wait       at the main screen, waiting for the query to be typed (window and
+#              terminal)
 #   loading    drawing the loading screen at the authentic speed, text showing
 #   listing    searching a FIFO that an endless stream of matching lines comes
 #              through: match after match drawn at max speed, never paced
@@ -17,7 +21,7 @@
 #   fifo       lum.dat a FIFO nobody writes to
 #   stall      printing to a program that took 1000 bytes and reads no more
 #   linger     the print job done, waiting for a program that never ends
-#   sleep      printing to |sleep 1000 (headless only)
+#   sleep      printing to |sleep 1000 (headless and terminal)
 #   box        lum.dat missing: the refusal shown in a message box (standard error
 #              is no terminal) that waits to be dismissed (window only)
 #   slow       searching a 24 MB lum.dat one read of which takes seconds, as a
@@ -26,18 +30,25 @@
 #   slow1      the same held to one processor: read by the program's own thread
 # Endings: close (the window closed as a window manager does), the stop signals
 # INT, TERM, HUP, QUIT, USR1, USR2 and ALRM, destroy (the window destroyed from
-# outside, xdotool windowclose), xserver (the X server ends). Core files are
-# allowed (ulimit -c unlimited), and none may be left: a run put in order before
-# it ended leaves nothing to look at.
+# outside, xdotool windowclose), xserver (the X server ends); in a terminal, ctrl-c
+# (Ctrl+C typed), hangup (the terminal goes away) and suspend (Ctrl+Z typed, the
+# terminal checked while the program is stopped, then SIGTERM and a continue, as
+# a shell's kill does to a stopped job). Core files are allowed (ulimit -c
+# unlimited), and none may be left: a run put in order before it ended leaves
+# nothing to look at.
 #
-# Usage: fault_test.sh headless|window VEXWIN CLOSE_WINDOW [STATE...]
-#   (all the backend's states when none are named; CLOSE_WINDOW may be "-" headless)
+# Usage: fault_test.sh headless|window|terminal VEXWIN TOOL [STATE...]
+#   (all the backend's states when none are named; TOOL is the window's
+#   close_window, the terminal's fake_terminal_run, "-" headless). In a terminal,
+#   TERMINAL_PROFILE (xterm, the default, or kitty) is the terminal it answers as.
 set -uo pipefail
 
 backend=$1
 vexwin=$(realpath "$2")
 close_window=$3
 [ "$close_window" = - ] || close_window=$(realpath "$close_window")
+fake_terminal=$close_window
+profile=${TERMINAL_PROFILE:-xterm}
 shift 3
 only_states="$*"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -117,6 +128,9 @@ wait_for_file() {
   return 1
 }
 
+# Tells the fake terminal $1 (a command: "type BOSTON\r", "hangup", ...).
+tell() { echo "$1" >"$run/control"; }
+
 # Types keys into the window: "text:WORD" types WORD, anything else is a key.
 type_keys() {
   local key
@@ -160,13 +174,32 @@ enter_state() {
   fi
   # (A shell starts a background job with SIGINT and SIGQUIT ignored: they are
   # given back, as a terminal would have them.)
-  (
-    cd "$run" && { ulimit -c unlimited 2>/dev/null || :; } &&
-      exec env --default-signal=INT,QUIT VEXA_VIDEO="$backend" VEXA_SPEED="$speed" VEXA_KEYS="$keys" \
-        ${printer:+VEXA_PRINTER="$printer"} "$vexwin" /NOINTRO >"$run/out" 2>"$run/err"
-  ) &
-  pid=$!
-  pids+=("$pid")
+  if [ "$backend" = terminal ]; then
+    # On a pty of the fake terminal's: its standard error to a file, its standard
+    # output the terminal (what is left there is in term/screen); the snapshots
+    # tell when the prompt is up.
+    mkfifo "$run/control"
+    mkdir -p "$run/term"
+    (
+      cd "$run" && { ulimit -c unlimited 2>/dev/null || :; } &&
+        exec env --default-signal=INT,QUIT VEXA_VIDEO=terminal VEXA_SPEED="$speed" \
+          VEXA_SNAPSHOTS="$run/shots" ${printer:+VEXA_PRINTER="$printer"} \
+          "$fake_terminal" "$profile" 107x38 "$run/control" "$run/term" --stderr "$run/err" \
+          -- "$vexwin" /NOINTRO >"$run/out" 2>"$run/tool-err"
+    ) &
+    tool_pid=$!
+    pids+=("$tool_pid")
+    wait_for_file "$run/term/pid" || return 1
+    pid=$(cat "$run/term/pid")
+  else
+    (
+      cd "$run" && { ulimit -c unlimited 2>/dev/null || :; } &&
+        exec env --default-signal=INT,QUIT VEXA_VIDEO="$backend" VEXA_SPEED="$speed" VEXA_KEYS="$keys" \
+          ${printer:+VEXA_PRINTER="$printer"} "$vexwin" /NOINTRO >"$run/out" 2>"$run/err"
+    ) &
+    pid=$!
+    pids+=("$pid")
+  fi
   if [ "$backend" = window ]; then
     wid=$(timeout 20 xdotool search --sync --name '^vexwin$' </dev/null | head -n 1)
     [ -n "$wid" ] || return 1
@@ -175,6 +208,13 @@ enter_state() {
       wait) type_keys F1; sleep 0.5 ;;
       loading) sleep 0.5 ;;
       *) type_keys "text:$query" Return ;;
+    esac
+  fi
+  if [ "$backend" = terminal ]; then
+    case $state in
+      wait) wait_for_file "$run/shots/0002.json" || return 1 ;;
+      loading) sleep 0.5 ;;
+      *) tell "type $query\r" ;;
     esac
   fi
   case $state in
@@ -196,6 +236,7 @@ enter_state() {
       for _ in $(seq 40); do
         [ -e "$marker" ] && break
         [ "$backend" = window ] && type_keys Return
+        [ "$backend" = terminal ] && tell 'type \r'
         [ "$state" = sleep ] && pgrep -P "$pid" -x sh >/dev/null && break
         sleep 0.5
       done
@@ -237,12 +278,23 @@ run_row() {
   children=$(pgrep -P "$pid" | paste -sd ' ')
   groups=$(for child in $children; do ps -o pgid= -p "$child" | tr -d ' '; done | sort -u |
     grep -vx "$own" | paste -sd ' ')
-  local sent ended status
+  local sent ended status stopped_stty=""
   sent=$(date +%s%N)
   case $ending in
     close) "$close_window" vexwin ;;
     destroy) xdotool windowclose "$wid" </dev/null ;;
     xserver) kill "$xvfb_pid" ;;
+    ctrl-c) tell 'type \x03' ;;
+    hangup) tell hangup ;;
+    suspend)
+      # Stopped with the terminal given back; then ended as a shell's kill ends a
+      # stopped job, with a continue after the signal.
+      tell 'type \x1a'
+      wait_for_file "$run/term/stopped" && stopped_stty=$(cat "$run/term/stopped.stty")
+      sent=$(date +%s%N)
+      kill -TERM "$pid"
+      tell continue
+      ;;
     *) kill -"$ending" "$pid" ;;
   esac
   # Ended within 5 s, or stuck: a watchdog kills what is still running then. It
@@ -256,9 +308,16 @@ run_row() {
     kill -KILL "$pid" 2>/dev/null && touch "$run/stuck"
   ) &
   local watchdog=$!
-  wait "$pid" 2>/dev/null
-  status=$?
-  ended=$(date +%s%N)
+  if [ "$backend" = terminal ]; then
+    # vexwin is no child of this shell: the fake terminal says how it ended.
+    wait "$tool_pid" 2>/dev/null
+    ended=$(date +%s%N)
+    status=$(cat "$run/term/status" 2>/dev/null || echo "unknown")
+  else
+    wait "$pid" 2>/dev/null
+    status=$?
+    ended=$(date +%s%N)
+  fi
   wait "$watchdog" 2>/dev/null
   if [ -e "$run/stuck" ]; then
     fail_row "still running 5 s after $ending"
@@ -273,6 +332,9 @@ run_row() {
   fi
   case $ending in
     INT | TERM | HUP | QUIT | USR1 | USR2 | ALRM) want_status=$((128 + $(kill -l "$ending"))) ;;
+    ctrl-c) want_status=130 ;;
+    hangup) want_status=129 ;;
+    suspend) want_status=143 ;;
     destroy) want_status=1; want_err="vexwin: lost the display: X error BadWindow (invalid Window parameter)" ;;
     xserver) want_status=1; want_err="vexwin: lost the display: the connection to X server $DISPLAY was broken" ;;
   esac
@@ -285,11 +347,29 @@ run_row() {
   [ "$status" = "$want_status" ] || fail_row "exit status $status, not $want_status"
   [ -z "$(find "$run" -maxdepth 1 -name 'core*' -print -quit)" ] || fail_row "a core file is left"
   [ "$(cat "$run/err")" = "$want_err" ] || fail_row "standard error is not '$want_err'"
-  # Only a text screen left showing stays on standard output.
-  if [ "$state" = loading ]; then
-    grep -q 'VexaWin' "$run/out" || fail_row "the loading screen showing is not on standard output"
+  # Only a text screen left showing stays on standard output (in a terminal: on
+  # the terminal's main screen, once it is given back).
+  local out=$run/out
+  [ "$backend" = terminal ] && out=$run/term/screen
+  if [ "$ending" = hangup ]; then
+    :  # the terminal is gone: nothing can be left on it
+  elif [ "$state" = loading ]; then
+    grep -q 'VexaWin' "$out" || fail_row "the loading screen showing is not on standard output"
   else
-    [ ! -s "$run/out" ] || fail_row "standard output holds a stale screen: $(head -n 1 "$run/out")"
+    [ ! -s "$out" ] || fail_row "standard output holds a stale screen: $(head -n 1 "$out")"
+  fi
+  # The terminal as it was (but where it went away): its settings byte for byte,
+  # the main screen, the cursor shown, no keyboard mode left.
+  if [ "$backend" = terminal ] && [ "$ending" != hangup ]; then
+    cmp -s "$run/term/before.stty" "$run/term/after.stty" ||
+      fail_row "the terminal's settings differ: $(diff "$run/term/before.stty" "$run/term/after.stty" | tr '\n' ' ')"
+    if [ "$ending" = suspend ]; then
+      [ "$stopped_stty" = "$(cat "$run/term/before.stty")" ] ||
+        fail_row "the terminal was not given back while the program was stopped"
+    fi
+    [ "$(cat "$run/term/given-back" 2>/dev/null)" = "$(printf '%s\n' 'alternate-screen 0' \
+      'cursor-shown 1' 'autowrap 1' 'application-keypad 0' 'kitty-keyboard 0')" ] ||
+      fail_row "the terminal was not given back: $(tr '\n' ' ' <"$run/term/given-back")"
   fi
   local child group
   for child in $children; do
@@ -338,6 +418,9 @@ run_row() {
 if [ "$backend" = window ]; then
   states="wait loading listing paced endless fifo stall linger box"
   endings="close INT TERM HUP QUIT USR1 USR2 ALRM"
+elif [ "$backend" = terminal ]; then
+  states="wait loading listing paced endless fifo stall linger sleep"
+  endings="ctrl-c hangup suspend INT TERM HUP QUIT USR1 USR2 ALRM"
 else
   states="listing endless fifo stall linger sleep"
   endings="INT TERM HUP QUIT USR1 USR2 ALRM"

@@ -70,17 +70,95 @@ TEST(HostTableTest, AHostNotBuiltInIsRefusedNamingTheHostsThatAre) {
   }
 }
 
-TEST(HostTableTest, HelpListsEachHostOfThePlatformWithItsLine) {
+TEST(HostTableTest, TheDefaultHostIsTheFirstThatSuitsWhereTheRunIs) {
+  struct Case {
+    HostSurroundings surroundings;
+    const char* host;
+  };
+  const Case cases[] = {
+      {{.display = true, .terminal = true}, "window"},
+      {{.display = true, .terminal = false}, "window"},
+      {{.display = false, .terminal = true}, "terminal"},
+      // Neither: the platform's first, whose refusal says there is no display.
+      {{.display = false, .terminal = false}, "window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("display ") + (c.surroundings.display ? "yes" : "no") + ", terminal " +
+                 (c.surroundings.terminal ? "yes" : "no"));
+    EXPECT_EQ(DefaultHost(c.surroundings).name, c.host);
+    const auto unset = [](const char*) -> std::optional<std::string> { return std::nullopt; };
+    EXPECT_EQ(ReadHostSettings(unset, c.surroundings).video, c.host);
+    // VEXA_VIDEO named is VEXA_VIDEO taken, wherever the run is.
+    const auto headless = [](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "VEXA_VIDEO") return "headless";
+      return std::nullopt;
+    };
+    EXPECT_EQ(ReadHostSettings(headless, c.surroundings).video, "headless");
+  }
+  // The surroundings of a process: a display is either variable set, not empty.
+  const auto environment = [](std::map<std::string, std::string> set) {
+    return [set](const char* name) -> std::optional<std::string> {
+      const auto found = set.find(name);
+      if (found == set.end()) return std::nullopt;
+      return found->second;
+    };
+  };
+  EXPECT_TRUE(ThisProcessSurroundings(environment({{"DISPLAY", ":0"}})).display);
+  EXPECT_TRUE(ThisProcessSurroundings(environment({{"WAYLAND_DISPLAY", "wayland-0"}})).display);
+  EXPECT_FALSE(ThisProcessSurroundings(environment({{"DISPLAY", ""}})).display);
+  EXPECT_FALSE(ThisProcessSurroundings(environment({})).display);
+}
+
+TEST(HostTableTest, AHostsOwnSettingIsReadAndCheckedWhicheverHostRuns) {
+  const auto settingsWith = [](std::string video, std::string mode) {
+    return ReadHostSettings([video, mode](const char* name) -> std::optional<std::string> {
+      if (std::string(name) == "VEXA_VIDEO") return video;
+      if (std::string(name) == "VEXA_TERMINAL") return mode;
+      return std::nullopt;
+    });
+  };
+  EXPECT_EQ(settingsWith("terminal", "sixel").hostOwn.at("VEXA_TERMINAL"), "sixel");
+  EXPECT_EQ(settingsWith("terminal", "").hostOwn.count("VEXA_TERMINAL"), 0u) << "empty is unset";
+  const std::string refused =
+      "VEXA_TERMINAL must be \"kitty\", \"sixel\", \"blocks\" or \"text\", not \"vt100\"";
+  EXPECT_EQ(RefusalOf([&] { settingsWith("terminal", "vt100"); }), refused);
+  EXPECT_EQ(RefusalOf([&] { settingsWith("headless", "vt100"); }), refused);
+}
+
+TEST(HostTableTest, HelpListsEachHostOfThePlatformWithItsLineAndItsSettings) {
   const Program program{"probe", nullptr, "probe, a program\n"};
   const std::string help = HelpText(program);
-  bool first = true;
-  for (const HostRow* row : PlatformHosts()) {
+  // A host's explanation may go on over the next lines, from column 31.
+  const auto explanation = [&help](std::size_t at) {
+    std::string text;
+    std::size_t end = help.find('\n', at);
+    text = help.substr(at, end - at);
+    while (help.compare(end + 1, 31, std::string(31, ' ')) == 0) {
+      const std::size_t next = help.find('\n', end + 1);
+      text += " " + help.substr(end + 32, next - end - 32);
+      end = next;
+    }
+    return text;
+  };
+  const std::vector<const HostRow*> rows = PlatformHosts();
+  for (const HostRow* row : rows) {
     const std::size_t at = help.find("  VEXA_VIDEO=" + std::string(row->name) + " ");
     ASSERT_NE(at, std::string::npos) << row->name;
-    const std::string line = help.substr(at, help.find('\n', at) - at);
+    const std::string line = explanation(at);
     EXPECT_NE(line.find(row->help), std::string::npos) << line;
-    EXPECT_EQ(line.find("(default)") != std::string::npos, first) << line;
-    first = false;
+    // Where it is the default: where it suits, or as the first row.
+    if (!row->suitsHelp.empty()) {
+      EXPECT_NE(line.find("(default " + std::string(row->suitsHelp) + ")"), std::string::npos)
+          << line;
+    } else {
+      EXPECT_EQ(line.find("(default") != std::string::npos, row == rows.front()) << line;
+    }
+    for (const HostOwnSetting& own : row->settings) {
+      const std::string setting = "  " + std::string(own.name) + "=" + std::string(own.values);
+      const std::size_t ownAt = help.find(setting + "\n");
+      ASSERT_NE(ownAt, std::string::npos) << setting;
+      EXPECT_NE(explanation(help.find('\n', ownAt) + 1).find(own.help), std::string::npos);
+    }
   }
 }
 

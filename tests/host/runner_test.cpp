@@ -135,7 +135,10 @@ TEST(RunnerTest, BadSettingsAreRefusedBeforeTheProgramStarts) {
     const char* message;
   } cases[] = {
       {"VEXA_VIDEO", "tty",
-       "host_probe: VEXA_VIDEO must be \"window\" or \"headless\", not \"tty\"\n"},
+       "host_probe: VEXA_VIDEO must be \"window\", \"terminal\" or \"headless\", not \"tty\"\n"},
+      {"VEXA_TERMINAL", "vt100",
+       "host_probe: VEXA_TERMINAL must be \"kitty\", \"sixel\", \"blocks\" or \"text\", not "
+       "\"vt100\"\n"},
       {"VEXA_SPEED", "fast",
        "host_probe: VEXA_SPEED must be \"authentic\" or \"max\", not \"fast\"\n"},
       {"VEXA_KEYS", "ab{Foo}", "host_probe: bad key script token \"{Foo}\" at position 3\n"},

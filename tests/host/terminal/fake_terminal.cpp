@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,8 +38,8 @@ void Report(int descriptor, const std::string& line) {
 // reported and the terminal taken back, a continue command gives it to the
 // program again; its end is reported and mirrored in the shell's own.
 [[noreturn]] void RunShell(int slave, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, int reports,
-                           int commands) {
+                           const std::map<std::string, std::string>& environment,
+                           const std::string& folder, int reports, int commands) {
   setsid();
   ioctl(slave, TIOCSCTTY, 0);
   signal(SIGTTOU, SIG_IGN);
@@ -52,7 +53,17 @@ void Report(int descriptor, const std::string& line) {
     dup2(slave, 2);
     for (int descriptor = 3; descriptor < 256; ++descriptor) close(descriptor);
     setenv("TERM", "xterm-256color", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, "VEXA_", 5) == 0) {
+        settings.emplace_back(*entry, std::strchr(*entry, '=') - *entry);
+      }
+    }
+    for (const std::string& name : settings) unsetenv(name.c_str());
     for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
@@ -151,7 +162,8 @@ FakeTerminal::~FakeTerminal() {
 }
 
 void FakeTerminal::Start(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment) {
+                         const std::map<std::string, std::string>& environment,
+                         const std::string& folder) {
   int reportPipe[2];
   int commandPipe[2];
   if (pipe(reportPipe) != 0 || pipe(commandPipe) != 0) throw std::runtime_error("pipe");
@@ -160,7 +172,7 @@ void FakeTerminal::Start(const std::vector<std::string>& arguments,
     close(master_);
     close(reportPipe[0]);
     close(commandPipe[1]);
-    RunShell(slave_, arguments, environment, reportPipe[1], commandPipe[0]);
+    RunShell(slave_, arguments, environment, folder, reportPipe[1], commandPipe[0]);
   }
   close(reportPipe[1]);
   close(commandPipe[0]);
@@ -194,11 +206,7 @@ void FakeTerminal::Answer() {
     std::string answer;
     switch (query) {
       case ModelQuery::kDeviceAttributes:
-        if (profile_.deviceAttributes.empty()) break;
-        if (holdAnswers_) {
-          ++heldAnswers_;
-          break;
-        }
+        ++attributeQueries_;
         answer = profile_.deviceAttributes;
         break;
       case ModelQuery::kCellPixels:
@@ -225,8 +233,16 @@ void FakeTerminal::Answer() {
       case ModelQuery::kKittyGraphics:
         if (profile_.kittyGraphics) answer = "\x1b_Gi=31;OK\x1b\\";
         break;
+      case ModelQuery::kStatus:
+        if (!profile_.deviceAttributes.empty()) answer = "\x1b[0n";
+        break;
     }
-    if (!answer.empty()) WriteAll(master_, answer);
+    // Held, every answer waits: a terminal answers in order.
+    if (holdAnswers_) {
+      heldAnswers_ += answer;
+    } else if (!answer.empty()) {
+      WriteAll(master_, answer);
+    }
   }
   model.queries.clear();
 }
@@ -237,11 +253,28 @@ bool FakeTerminal::PumpUntil(const std::function<bool()>& done, Milliseconds tim
     if (done()) return true;
     const auto left = std::chrono::duration_cast<Milliseconds>(giveUp - Clock::now());
     if (left.count() <= 0) return false;
-    pollfd watched[2] = {{master_, POLLIN, 0}, {reports_, POLLIN, 0}};
-    poll(watched, 2, static_cast<int>(std::min<long long>(left.count(), 50)));
+    // At a limited rate: a bucket of 10 ms worth of bytes, filled at the rate,
+    // and read no further than it holds, as a link takes no more than it carries
+    // and banks no time it stood idle.
+    std::size_t room = 65536;
+    int wait = static_cast<int>(std::min<long long>(left.count(), 50));
+    if (bytesPerSecond_ > 0) {
+      const Clock::time_point now = Clock::now();
+      const double capacity = static_cast<double>(bytesPerSecond_) / 100;
+      rateTokens_ = std::min(
+          capacity, rateTokens_ + std::chrono::duration<double>(now - rateFilled_).count() *
+                                      static_cast<double>(bytesPerSecond_));
+      rateFilled_ = now;
+      room = static_cast<std::size_t>(rateTokens_);
+      if (room == 0) wait = 0;
+    }
+    pollfd watched[2] = {{room > 0 ? master_ : -1, POLLIN, 0}, {reports_, POLLIN, 0}};
+    if (room == 0) usleep(1000);
+    poll(watched, 2, wait);
     if ((watched[0].revents & POLLIN) != 0) {
       char buffer[65536];
-      const ssize_t got = read(master_, buffer, sizeof buffer);
+      const ssize_t got = read(master_, buffer, std::min(room, sizeof buffer));
+      if (got > 0 && bytesPerSecond_ > 0) rateTokens_ -= static_cast<double>(got);
       if (got > 0) {
         output_.append(buffer, static_cast<std::size_t>(got));
         model.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
@@ -285,7 +318,8 @@ void FakeTerminal::HangUp() {
 void FakeTerminal::HoldAnswers(bool hold) {
   holdAnswers_ = hold;
   if (!hold) {
-    for (; heldAnswers_ > 0; --heldAnswers_) WriteAll(master_, profile_.deviceAttributes);
+    WriteAll(master_, heldAnswers_);
+    heldAnswers_.clear();
   }
 }
 

@@ -49,9 +49,13 @@ class FakeTerminal {
   FakeTerminal(const FakeTerminal&) = delete;
   FakeTerminal& operator=(const FakeTerminal&) = delete;
 
-  // Runs `arguments` (the program first) on the pty with `environment` added.
+  // Runs `arguments` (the program first) on the pty, in `folder` where one is
+  // given, with `environment` added to this process's; as over a remote link,
+  // there is no display (DISPLAY and WAYLAND_DISPLAY are unset) and none of the
+  // VEXA_* settings of whoever runs the test.
   void Start(const std::vector<std::string>& arguments,
-             const std::map<std::string, std::string>& environment = {});
+             const std::map<std::string, std::string>& environment = {},
+             const std::string& folder = {});
 
   // Reads the program's output and answers its queries until `done` holds (true)
   // or `timeout` passes (false).
@@ -67,9 +71,21 @@ class FakeTerminal {
   // Closes the pty's master side, as a terminal window that goes away does.
   void HangUp();
 
-  // Answers to the device attributes' query are held back until released, as
-  // over a link so slow that the terminal has not drawn the last frame yet.
+  // Answers to the queries are held back until released, as over a link so slow
+  // that the terminal has not drawn the last frame yet.
   void HoldAnswers(bool hold);
+
+  // Reads the program's output no faster than `bytesPerSecond` (0: as fast as it
+  // comes), as a terminal at the end of a slow link takes it.
+  void LimitRate(long bytesPerSecond) {
+    bytesPerSecond_ = bytesPerSecond;
+    rateTokens_ = 0;
+    rateFilled_ = std::chrono::steady_clock::now();
+  }
+
+  // The device attributes' queries the program asked so far: one after each
+  // frame it sent, and one as it asked what the terminal can do.
+  int AttributeQueries() const { return attributeQueries_; }
 
   // Waits (reading meanwhile) until the program stops on a suspend; true if it did.
   bool WaitStopped(Milliseconds timeout = Milliseconds(10000));
@@ -102,7 +118,11 @@ class FakeTerminal {
   bool stopped_ = false;
   std::optional<int> endStatus_;
   bool holdAnswers_ = false;
-  int heldAnswers_ = 0;
+  std::string heldAnswers_;  // the answers held back, in order
+  int attributeQueries_ = 0;
+  long bytesPerSecond_ = 0;
+  double rateTokens_ = 0;  // the bytes the limited rate lets be read now
+  std::chrono::steady_clock::time_point rateFilled_{};
   std::string output_;
 };
 

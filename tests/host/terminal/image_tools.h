@@ -18,6 +18,9 @@ bool ImageToolsPresent();
 // One sixel image (ESC P ... ESC \) as sixel2png draws it; none when it fails.
 std::optional<RgbImage> DecodeSixel(const std::string& image);
 
+// A kitty image's payload (a PNG in base64) as ImageMagick reads it; none when it fails.
+std::optional<RgbImage> DecodeKittyImage(const std::string& base64);
+
 // Any picture file ImageMagick reads, as RGB; none when it fails.
 std::optional<RgbImage> ReadPicture(const std::filesystem::path& file);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "machine/cp437.h"
+#include "machine/render.h"
 #include "tests/support/golden.h"
 #include "tests/support/scenario.h"
 
@@ -78,6 +79,26 @@ ShownSnapshot LoadShownSnapshot(const fs::path& json) {
     }
   }
   return shown;
+}
+
+ScreenToShow ScreenOfSnapshot(const ShownSnapshot& shown) {
+  ScreenToShow screen;
+  screen.mode = shown.mode;
+  screen.picture = shown.picture;
+  screen.text = shown.text;
+  screen.palette = shown.palette;
+  if (shown.readingLine) {
+    const int cellWidth = shown.mode == ScreenMode::kGraphics ? kCellWidth : kTextCellWidth;
+    const Rgb& color = shown.palette[static_cast<std::size_t>(shown.textColor & 0x0F)];
+    screen.cursor = CursorBox{.left = (shown.cursor.column - 1) * cellWidth,
+                              .top = (shown.cursor.row - 1) * kCellHeight + kCursorTop,
+                              .width = cellWidth,
+                              .height = kCursorHeight,
+                              .red = color.red,
+                              .green = color.green,
+                              .blue = color.blue};
+  }
+  return screen;
 }
 
 IndexedPicture ShownPicture(const ShownSnapshot& shown) {

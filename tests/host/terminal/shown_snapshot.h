@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "host/host.h"
+#include "host/terminal/terminal_frames.h"
 #include "host/terminal/terminal_picture.h"
 
 namespace vexa::test {
@@ -23,6 +24,10 @@ struct ShownSnapshot {
 
 // Throws std::runtime_error when the files cannot be read.
 ShownSnapshot LoadShownSnapshot(const std::filesystem::path& json);
+
+// The snapshot as the terminal host is given it at a frame: its screen, and the
+// line cursor on where a line is being read.
+ScreenToShow ScreenOfSnapshot(const ShownSnapshot& shown);
 
 // The graphics picture as shown: with the line cursor (an underline in the text
 // colour, rows 14 and 15 of its cell) where a line is being read.

@@ -181,9 +181,20 @@ void TerminalModel::Csi(std::string_view parameters, char final) {
       return;
     case 'c':
       return queries.push_back(ModelQuery::kDeviceAttributes);
+    case 'n':
+      if (value(0, 0) == 5) return queries.push_back(ModelQuery::kStatus);
+      break;
     case 't':
       if (value(0, 0) == 16) return queries.push_back(ModelQuery::kCellPixels);
       if (value(0, 0) == 14) return queries.push_back(ModelQuery::kTextAreaPixels);
+      if (value(0, 0) == 22 && value(1, 0) == 2) return titles.push_back(title);
+      if (value(0, 0) == 23 && value(1, 0) == 2) {
+        if (!titles.empty()) {
+          title = titles.back();
+          titles.pop_back();
+        }
+        return;
+      }
       break;
     default:
       break;
@@ -202,12 +213,26 @@ void TerminalModel::Feed(std::string_view input) {
       const char kind = bytes[at + 1];
       if (kind == '[') {
         std::size_t end = at + 2;
-        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E) &&
+               bytes[end] != 0x18) {
+          ++end;
+        }
         if (end >= bytes.size()) break;
+        if (bytes[end] == 0x18) {  // CAN: the sequence is dropped
+          ++cancelled;
+          at = end + 1;
+          continue;
+        }
         Csi(bytes.substr(at + 2, end - at - 2), bytes[end]);
         at = end + 1;
       } else if (kind == 'P' || kind == '_') {
         const std::size_t end = bytes.find("\x1b\\", at + 2);
+        const std::size_t cancel = bytes.find('\x18', at + 2);
+        if (cancel != std::string_view::npos && (end == std::string_view::npos || cancel < end)) {
+          ++cancelled;  // CAN: the string is dropped
+          at = cancel + 1;
+          continue;
+        }
         if (end == std::string_view::npos) break;
         const std::string_view body = bytes.substr(at + 2, end - at - 2);
         if (kind == 'P') {
@@ -215,7 +240,8 @@ void TerminalModel::Feed(std::string_view input) {
                             cursorRow,
                             cursorColumn,
                             std::string(bytes.substr(at, end + 2 - at)),
-                            {}});
+                            {},
+                            clears});
           // The cursor goes to the row below the image, which scrolls at the bottom.
           const int covered = (SixelRasterSize(body).height + cellHeight_ - 1) / cellHeight_;
           for (int r = 1; r < covered + 1; ++r) LineFeed();
@@ -230,14 +256,32 @@ void TerminalModel::Feed(std::string_view input) {
           if (keys.find("a=q") != std::string::npos) {
             queries.push_back(ModelQuery::kKittyGraphics);
           } else if (keys.find("a=T") != std::string::npos) {
-            images.push_back({ModelImage::Kind::kKitty, cursorRow, cursorColumn, payload, keys});
-            kittyImage_ = keys.find("m=1") != std::string::npos ? &images.back() : nullptr;
+            const bool more = keys.find("m=1") != std::string::npos;
+            images.push_back(
+                {ModelImage::Kind::kKitty, cursorRow, cursorColumn, payload, keys, clears, !more});
+            kittyImage_ = more ? &images.back() : nullptr;
           } else if (kittyImage_ != nullptr && keys.rfind("m=", 0) == 0) {
             kittyImage_->data += payload;
-            if (keys == "m=0") kittyImage_ = nullptr;
+            if (keys == "m=0") {
+              kittyImage_->complete = true;
+              kittyImage_ = nullptr;
+            }
           }
         }
         at = end + 2;
+      } else if (kind == ']') {
+        // OSC, ended by ST or BEL: 2 sets the window's title.
+        const std::size_t st = bytes.find("\x1b\\", at + 2);
+        const std::size_t bel = bytes.find('\a', at + 2);
+        const std::size_t end = std::min(st, bel);
+        if (end == std::string_view::npos) break;
+        const std::string_view body = bytes.substr(at + 2, end - at - 2);
+        if (body.rfind("2;", 0) == 0) {
+          title = std::string(body.substr(2));
+        } else {
+          unknown += "OSC " + std::string(body) + ";";
+        }
+        at = end + (end == st ? 2 : 1);
       } else if (kind == '=' || kind == '>') {
         applicationKeypad = kind == '=';
         at += 2;

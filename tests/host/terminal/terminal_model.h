@@ -32,7 +32,9 @@ struct ModelImage {
   int row = 1;
   int column = 1;
   std::string data;
-  std::string keys;  // kitty: the control keys of the first piece ("a=T,f=100,...")
+  std::string keys;      // kitty: the control keys of the first piece ("a=T,f=100,...")
+  int clearsBefore = 0;  // the screen's clears before it came (TerminalModel::clears)
+  bool complete = true;  // kitty: its last piece came
 };
 
 // A query the terminal is expected to answer.
@@ -43,6 +45,7 @@ enum class ModelQuery {
   kGraphicsGeometry,
   kKittyKeyboard,
   kKittyGraphics,
+  kStatus,  // the device status report (CSI 5 n)
 };
 
 class TerminalModel {
@@ -69,6 +72,9 @@ class TerminalModel {
   int kittyKeyboardDepth = 0;              // flags pushed and not popped
   int scrolls = 0;                         // lines the screen scrolled
   int clears = 0;                          // CSI 2 J, and entering the alternate screen
+  int cancelled = 0;                       // sequences and strings cut off by CAN
+  std::string title;                       // the window's title (OSC 2)
+  std::vector<std::string> titles;         // titles saved on the title stack (CSI 22;2 t)
   std::vector<ModelImage> images;          // in order
   std::vector<ModelQuery> queries;         // asked and not yet taken
   std::vector<std::string> kittyCommands;  // every APC G's keys, in order (deletes too)

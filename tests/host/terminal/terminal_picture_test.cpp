@@ -17,20 +17,36 @@ TEST_F(TerminalPictureTest, TheGraphicsScreenIsItsAttributesUnderTheRegistersCol
   machine.graphics.pixels[5 * kScreenWidth + 7] = 14;
   machine.registers[14] = {63, 42, 21};
   IndexedPicture picture;
-  PictureOfGraphicsScreen(machine, std::nullopt, picture);
+  PictureOfGraphicsScreen(machine, picture);
   ASSERT_EQ(picture.width, 640);
   ASSERT_EQ(picture.height, 480);
   EXPECT_EQ(picture.pixels[5 * 640 + 7], 14);
   EXPECT_EQ(picture.pixels[0], 1);
   EXPECT_EQ(picture.palette[14], (Rgb{255, 170, 85}));
+}
 
-  // The cursor box is painted in its colour, clipped to the picture.
-  PictureOfGraphicsScreen(machine, CursorBox{632, 478, 16, 4, 12}, picture);
-  EXPECT_EQ(picture.pixels[478 * 640 + 632], 12);
-  EXPECT_EQ(picture.pixels[479 * 640 + 639], 12);
-  EXPECT_EQ(picture.pixels[477 * 640 + 639], 1);
-  EXPECT_EQ(picture.pixels[479 * 640 + 631], 1);
-  EXPECT_EQ(picture.pixels.size(), 640u * 480u);
+TEST(LayCursorOver, TheBoxIsPaintedInItsRegisterClippedToThePicture) {
+  IndexedPicture picture{
+      .width = 640, .height = 480, .pixels = std::vector<std::uint8_t>(640 * 480, 1)};
+  picture.palette[12] = {255, 85, 85};
+  picture.palette[13] = {255, 85, 255};
+  // Exactly register 12's colour, then one a level off it: still register 12.
+  for (const Rgb& color : {Rgb{255, 85, 85}, Rgb{254, 86, 85}}) {
+    std::fill(picture.pixels.begin(), picture.pixels.end(), 1);
+    LayCursorOver(CursorBox{.left = 632,
+                            .top = 478,
+                            .width = 16,
+                            .height = 4,
+                            .red = color.red,
+                            .green = color.green,
+                            .blue = color.blue},
+                  picture);
+    EXPECT_EQ(picture.pixels[478 * 640 + 632], 12);
+    EXPECT_EQ(picture.pixels[479 * 640 + 639], 12);
+    EXPECT_EQ(picture.pixels[477 * 640 + 639], 1);
+    EXPECT_EQ(picture.pixels[479 * 640 + 631], 1);
+    EXPECT_EQ(picture.pixels.size(), 640u * 480u);
+  }
 }
 
 TEST(ScaleNearest, EachPixelIsTheOneUnderItsCentre) {

@@ -19,6 +19,7 @@
 #include "tests/host/terminal/fake_terminal.h"
 #include "tests/host/terminal/image_tools.h"
 #include "tests/host/terminal/shown_snapshot.h"
+#include "tests/host/terminal/terminal_checks.h"
 #include "tests/support/golden.h"
 #include "tests/support/scenario.h"
 
@@ -144,51 +145,6 @@ RgbImage Crop(const RgbImage& from, int left, int top, int width, int height) {
     out.pixels.insert(out.pixels.end(), row, row + width * 3);
   }
   return out;
-}
-
-RgbImage RgbOf(const IndexedPicture& picture) {
-  RgbImage image{picture.width, picture.height, {}};
-  for (const std::uint8_t index : picture.pixels) {
-    const Rgb& rgb = picture.palette[index];
-    image.pixels.insert(image.pixels.end(), {rgb.red, rgb.green, rgb.blue});
-  }
-  return image;
-}
-
-// The text screen in the model's cells: the snapshot's characters in its
-// colours, where the plan for the terminal's size puts it.
-void ExpectTextScreen(const TerminalModel& model, const ShownSnapshot& shown) {
-  const ScreenPlan plan =
-      PlanScreen(ScreenMode::kText, TerminalMode::kBlocks, {model.columns(), model.rows(), 0, 0});
-  ASSERT_EQ(plan.kind, ScreenPlan::Kind::kText);
-  for (int row = 0; row < kTextRows; ++row) {
-    for (int column = 0; column < kTextColumns; ++column) {
-      const TextCell& cell = shown.text.cells[CellIndex(row, column)];
-      const ModelCell& seen = model.Cell(plan.row + row, plan.column + column);
-      ASSERT_EQ(seen.character, UnicodeFromCp437(cell.character)) << row + 1 << ", " << column + 1;
-      ASSERT_EQ(seen.background, shown.palette[cell.attribute >> 4])
-          << row + 1 << ", " << column + 1;
-      if (cell.character != ' ') {
-        ASSERT_EQ(seen.foreground, shown.palette[cell.attribute & 0x0F])
-            << row + 1 << ", " << column + 1;
-      }
-    }
-  }
-}
-
-// The terminal given back: the settings as they were, the main screen, the
-// cursor shown, autowrap on, the keyboard as it was, images deleted.
-void ExpectGivenBack(const FakeTerminal& terminal, const termios& before,
-                     const std::string& sttyBefore, const char* way) {
-  const termios after = terminal.Settings();
-  EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << way << ": settings differ";
-  EXPECT_EQ(terminal.SttyAll(), sttyBefore) << way;
-  const TerminalModel& model = terminal.model;
-  EXPECT_FALSE(model.alternateScreen) << way;
-  EXPECT_TRUE(model.cursorVisible) << way;
-  EXPECT_TRUE(model.autowrap) << way;
-  EXPECT_FALSE(model.applicationKeypad) << way;
-  EXPECT_EQ(model.kittyKeyboardDepth, 0) << way;
 }
 
 TEST(TerminalOnAPty, EachTerminalGetsItsModeAndFramesThatRebuildTheHeadlessScreens) {

@@ -29,15 +29,11 @@
 
 #include "host/stop_signals.h"
 #include "host/terminal/frame_pacer.h"
-#include "host/terminal/half_blocks.h"
-#include "host/terminal/kitty_graphics.h"
-#include "host/terminal/sixel.h"
 #include "host/terminal/terminal_detect.h"
+#include "host/terminal/terminal_frames.h"
 #include "host/terminal/terminal_layout.h"
-#include "host/terminal/terminal_output.h"
 #include "host/terminal/terminal_session.h"
 #include "host/terminal/terminal_signals.h"
-#include "host/terminal/text_screen.h"
 #include "machine/failure.h"
 #include "machine/stop.h"
 #include "tests/host/terminal/shown_snapshot.h"
@@ -93,7 +89,9 @@ class Show {
     capabilities_ = session_.Detect(typed);
     mode_ = ChooseTerminalMode(ReadTerminalMode(Setting("VEXA_TERMINAL")), capabilities_);
     session_.UseKeyboard(capabilities_.kittyKeyboard);
+    if (capabilities_.answered) session_.AnswersQueries();
     if (mode_ == TerminalMode::kKitty) session_.UsesKittyImages();
+    writer_.emplace(mode_);
     pacer_.emplace(capabilities_.answered);
     size_ = TerminalSizeOf(session_.Size(), capabilities_);
     log_.Line(std::string("mode ") + TerminalModeName(mode_) + " cells " +
@@ -202,55 +200,13 @@ class Show {
   void RedrawWhole() {
     session_.DropPendingOutput();
     pacer_->Reset();
-    clear_ = true;
+    writer_->Forget();
     changed_ = true;
   }
 
   void Present() {
-    const test::ShownSnapshot& shown = snapshots_[index_];
     std::string out;
-    const ScreenPlan plan = PlanScreen(shown.mode, mode_, size_);
-    if (clear_ || !(plan == lastPlan_)) {
-      if (lastPlan_.kind == ScreenPlan::Kind::kKitty) out += KittyDeleteImage();
-      out += kClearToBlack;
-      sixel_.Forget();
-      blocks_.Forget();
-      text_.Forget();
-      clear_ = false;
-    }
-    lastPlan_ = plan;
-    using Kind = ScreenPlan::Kind;
-    IndexedPicture picture;
-    if (shown.mode == ScreenMode::kGraphics) {
-      picture = test::ShownPicture(shown);
-      if (plan.picture.width != picture.width || plan.picture.height != picture.height) {
-        IndexedPicture scaled;
-        ScaleNearest(picture, plan.picture.width, plan.picture.height, scaled);
-        picture = std::move(scaled);
-      }
-    }
-    switch (plan.kind) {
-      case Kind::kText:
-        text_.Encode(shown.text, shown.palette,
-                     shown.readingLine ? std::optional<TextCursor>(shown.cursor) : std::nullopt,
-                     plan, out);
-        break;
-      case Kind::kKitty:
-        kitty_.Encode(picture, plan.row, plan.column, out);
-        break;
-      case Kind::kSixel:
-        sixel_.Encode(picture, plan.row, plan.column, plan.cellHeight, out);
-        break;
-      case Kind::kHalfBlocks:
-        blocks_.Encode(picture, plan, out);
-        break;
-      case Kind::kNotShown:
-      case Kind::kTooSmall: {
-        AppendNotice(out, NoticeText(plan, size_), size_.columns, size_.rows);
-        break;
-      }
-    }
-    out += "\x1b[0m";
+    writer_->Write(test::ScreenOfSnapshot(snapshots_[index_]), size_, out);
     out += kDeviceAttributesQuery;
     lastFrameBytes_ = out.size();
     session_.Write(out);
@@ -269,15 +225,10 @@ class Show {
   std::optional<FramePacer> pacer_;
   std::size_t index_ = 0;
   bool changed_ = true;
-  bool clear_ = true;
   bool awaitingShown_ = false;
   std::size_t shownIndex_ = 0;  // the snapshot of the frame awaiting its answer
   std::size_t lastFrameBytes_ = 0;
-  ScreenPlan lastPlan_;
-  KittyFrameEncoder kitty_;
-  SixelFrameEncoder sixel_;
-  HalfBlockEncoder blocks_;
-  TextScreenEncoder text_;
+  std::optional<TerminalFrameWriter> writer_;
 };
 
 }  // namespace
