@@ -8,10 +8,11 @@
 // slot's number is k.
 //
 // The waits are the kernel's (a futex) and each side is woken only when it
-// sleeps: the reader sleeps on `filled` for one block (`wanted`), in slices that
-// are each a stop check; a thread sleeps on `room` until the ring has room for
-// its next block, and the reader wakes the sleepers once every kRoomToWake blocks
-// it takes, or at once when it must wait itself. Nothing spins.
+// sleeps: the reader sleeps on `filled` for one block (`wanted`: the last of the
+// round the threads read side by side, then the one it takes next), in slices
+// that are each a stop check; a thread sleeps on `room` until the ring has room
+// for its next block, and the reader wakes the sleepers once every kRoomToWake
+// blocks it takes, or at once when it must wait itself. Nothing spins.
 //
 // The threads share the ring and the source with the read-ahead object (a
 // shared_ptr each): destroying the object asks them to end and waits for none.
@@ -204,16 +205,27 @@ class ReadAhead final : public BlocksAhead {
   int denseInARow_ = 0;
 };
 
+// The threads read a round of blocks side by side: the reader sleeps first for
+// the last block of the round k is in, so that it sleeps once a round rather than
+// once a block, then for block k itself. That block is always filled: a thread
+// fills each of its blocks up to the first that ends the file's reading (an empty
+// one past its end included), and the blocks of a round are all other threads'.
 void ReadAhead::WaitForBlock(std::int64_t k, const Ring::Slot& slot) {
   Ring& ring = *ring_;
+  std::int64_t target = k + ring.readers - 1;
   while (slot.number.load(std::memory_order_acquire) != k) {
     const std::uint32_t seen = ring.filled.load(std::memory_order_seq_cst);
-    ring.wanted.store(k, std::memory_order_seq_cst);
-    if (slot.number.load(std::memory_order_seq_cst) == k) break;
+    ring.wanted.store(target, std::memory_order_seq_cst);
+    if (ring.SlotOf(target).number.load(std::memory_order_seq_cst) == target) {
+      if (target == k) break;
+      target = k;
+      continue;
+    }
     // The thread of that block may be waiting for room the reader gave back.
     if (ring.sleepers.load(std::memory_order_seq_cst) > 0) WakeAll(ring.room);
     SleepWhile(ring.filled, seen, kWaitSliceMs);
     CheckStop();
+    target = k;
   }
   ring.wanted.store(-1, std::memory_order_relaxed);
 }
