@@ -216,7 +216,8 @@ def run_measured(name, command, cwd, env, stdout_path=None, feed=None):
 
 def peer_command(peer, row):
     counts = [] if row.peer_prints else ["-c"]
-    return [peer, "-a", "-F"] + counts + ["--", row.query, "lum.dat"]
+    # The program's whole path: an emulator given only its name does not look it up.
+    return [shutil.which(peer), "-a", "-F"] + counts + ["--", row.query, "lum.dat"]
 
 
 def measure_row(row, data, folder, programs, prefix, repeat):
