@@ -104,6 +104,8 @@ def rows_for(tenth_query):
             False),
         Row("the same line through a pipe, once", "one-line", ONCE_QUERY, False, False, None,
             True),
+        Row("the same line through a pipe, no match", "one-line", NO_MATCH_QUERY, False, False,
+            None, True),
         Row("1 MiB lines, 256 MiB, every line printed", "long-lines", "JERSEY CITY", True, True,
             None, False),
         Row("text, 256 MiB, no match", "text-256", NO_MATCH_QUERY, False, False, None, False),
@@ -352,7 +354,7 @@ def judge(label, results, portable, limited, emulated, missed):
                 missed.append(f"{label}: {nul}: {factor:.2f} x the time of text")
 
 
-def markdown(label, results, portable):
+def markdown(label, results, portable, limited):
     print()
     print(f"**{label}**")
     print()
@@ -363,14 +365,15 @@ def markdown(label, results, portable):
     for row, (best, _, _) in results:
         v = best["vexwin"]
         peer = best[faster_peer(best)]
-        target = "" if row.target is None else f"≤ {row.target:.2f} ×"
+        shown = row.target if not limited or row.target is None else LIMITED_TARGET
+        target = "" if shown is None else f"≤ {shown:.2f} ×"
         also = ""
         if portable:
             p = best["portable"]
-            also = (f" {p.seconds:.2f} s | {ratio_text(p.seconds / peer.seconds)} | "
+            also = (f" {p.seconds:.3f} s | {ratio_text(p.seconds / peer.seconds)} | "
                     f"{ratio_text(p.seconds / v.seconds)} |")
-        print(f"| {row.label} | {v.seconds:.2f} s | {v.cpu:.2f} s | {best['grep'].seconds:.2f} s |"
-              f" {best['rg'].seconds:.2f} s | {ratio_text(v.seconds / best['grep'].seconds)} | "
+        print(f"| {row.label} | {v.seconds:.3f} s | {v.cpu:.2f} s | {best['grep'].seconds:.3f} s |"
+              f" {best['rg'].seconds:.3f} s | {ratio_text(v.seconds / best['grep'].seconds)} | "
               f"{ratio_text(v.seconds / best['rg'].seconds)} | {target} | "
               f"{ratio_text(v.cpu / peer.cpu if peer.cpu > 0 else float('inf'))} | "
               f"{v.peak:.1f} MiB |{also}")
@@ -467,8 +470,8 @@ def main():
         for label, limited, results in tables:
             judge(label, results, portable is not None, limited, bool(emulator), missed)
         if arguments.markdown:
-            for label, _, results in tables:
-                markdown(label, results, portable is not None)
+            for label, limited, results in tables:
+                markdown(label, results, portable is not None, limited)
         print()
         if missed:
             print("targets MISSED:")

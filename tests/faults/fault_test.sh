@@ -77,15 +77,17 @@ for ((i = 0; i < 3000; i++)); do
   printf '%04d BOSTON, MA 617-555-01%02d EXCHANGE\r\n' "$i" $((i % 100))
 done >"$work/print.dat"
 
-# The slow read: a shim preloaded into vexwin (slow_read_shim.c, its path in
+# The slow read: a shim preloaded into vexwin (slow_read_shim.cpp, its path in
 # SLOW_READ_SHIM) makes the one read of lum.dat that reaches offset 600000 sleep
 # 3 s first, and end with EINTR when a signal cuts the sleep short; it marks
 # $run/slow.begun as it begins, $run/slow.done once the read it held returned.
 # A run that ended waited for no read when the second is not there. vexwin is
 # started through a script that preloads the shim (and holds slow1 to one of the
-# processors this test may use); the data, 24 MB of the print records, is made
-# once and linked into each row's folder.
+# processors this test may use; a sanitizer's runtime, which must come first, is
+# preloaded before it); the data, 24 MB of the print records, is made once and
+# linked into each row's folder.
 real_vexwin=$vexwin
+sanitizer_runtime=$(ldd "$real_vexwin" 2>/dev/null | awk '/libasan/ { print $3 }')
 prepare_slow_read() {
   [ -e "$work/slow.dat" ] || for ((i = 0; i < 200; i++)); do cat "$work/print.dat"; done >"$work/slow.dat"
   ln "$work/slow.dat" "$run/lum.dat"
@@ -95,7 +97,7 @@ prepare_slow_read() {
   fi
   cat >"$run/slow-vexwin" <<EOF2
 #!/bin/sh
-LD_PRELOAD=${SLOW_READ_SHIM:?} SLOW_READ_AT=600000 SLOW_READ_MARK=$run/slow exec $held "$real_vexwin" "\$@"
+exec $held env LD_PRELOAD="${sanitizer_runtime:+$sanitizer_runtime }${SLOW_READ_SHIM:?}" SLOW_READ_AT=600000 SLOW_READ_MARK=$run/slow "$real_vexwin" "\$@"
 EOF2
   chmod +x "$run/slow-vexwin"
   vexwin=$run/slow-vexwin
