@@ -27,6 +27,8 @@ namespace vexa {
 using DeviceTime = std::int64_t;
 // A sleep that only input (or Wake) ends.
 inline constexpr DeviceTime kNever = INT64_MAX;
+// The line cursor is shown, then hidden, each for this long: it blinks at 2 Hz.
+inline constexpr DeviceTime kBlinkPhase = 250'000'000;
 
 // A frame to show, all of it in the picture's own pixels.
 struct Frame {
@@ -88,6 +90,14 @@ class Device {
 
   // Which turn source this device needs. Asked once, as the real-time host starts.
   virtual TurnSource Turns() const = 0;
+
+  // True when the device blinks the line cursor itself: shown for kBlinkPhase,
+  // then as long hidden, and so on, starting shown with every frame it is given
+  // with a cursor. The host then hands it the cursor with every frame and never
+  // wakes for a blink, so that a program waiting for a line costs nothing while
+  // the cursor blinks (the page: a blink there is a timer of the page's own).
+  // Asked once, as the real-time host starts.
+  virtual bool BlinksCursor() const { return false; }
 
   // Shows `frame`, scaled as the device likes, until the next one. Called for the
   // first frame as the host starts, at every wait, while the program draws (at

@@ -84,9 +84,7 @@ std::unique_ptr<Host> MakeHeadless(const std::string&, HostSettings settings) {
 #if VEXA_WEB_HOST
 // The page writes no files: its platform refuses the settings that name them.
 std::unique_ptr<Host> MakeWeb(const std::string&, HostSettings settings) {
-  RealtimeSettings realtime;
-  realtime.keys = std::move(settings.keys);
-  return MakeRealtimeHost(MakeWebDevice(), std::move(realtime));
+  return MakePageHost(std::move(settings));
 }
 #endif
 

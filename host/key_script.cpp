@@ -1,5 +1,5 @@
 // The key script parser. Printable characters carry the scan code and Shift state
-// of their key on a US keyboard, so traps and editing see what a real keyboard sends.
+// of their key on a US keyboard (UsKeyOfCharacter).
 #include "host/key_script.h"
 
 #include <array>
@@ -8,39 +8,20 @@
 #include <optional>
 #include <string>
 
+#include "machine/keyboard.h"
 #include "machine/services.h"
 
 namespace vexa {
 namespace {
 
-// The printable keys of a US keyboard, one row of consecutive scan codes each.
-struct KeyRow {
-  int firstScanCode;
-  std::string_view plain;
-  std::string_view shifted;
-};
-constexpr std::array<KeyRow, 5> kUsRows{{
-    {2, "1234567890-=", "!@#$%^&*()_+"},
-    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {57, " ", ""},
-}};
-
 ScriptedStroke TypedCharacter(char character) {
-  for (const KeyRow& row : kUsRows) {
-    for (const bool shift : {false, true}) {
-      const std::string_view keys = shift ? row.shifted : row.plain;
-      if (const auto at = keys.find(character); at != std::string_view::npos) {
-        ScriptedStroke stroke;
-        stroke.press.scanCode = row.firstScanCode + static_cast<int>(at);
-        stroke.press.shift = shift;
-        stroke.character = static_cast<std::uint8_t>(character);
-        return stroke;
-      }
-    }
+  ScriptedStroke stroke;
+  // Every printable ASCII character is on the table.
+  if (const auto press = UsKeyOfCharacter(character)) {
+    stroke.press = *press;
+    stroke.character = static_cast<std::uint8_t>(character);
   }
-  return {};  // not reached for printable ASCII: every one is on the table
+  return stroke;
 }
 
 struct NamedKey {

@@ -32,8 +32,6 @@ constexpr DeviceTime kMillisecond = 1'000'000;
 
 // While the program draws, a frame is shown at most this often.
 constexpr DeviceTime kFrameInterval = 16 * kMillisecond;
-// The line cursor is shown, then hidden, each for this long: it blinks at 2 Hz.
-constexpr DeviceTime kBlinkPhase = 250 * kMillisecond;
 // An announcement of the capture stays this long.
 constexpr DeviceTime kAnnouncementTime = 2 * kNanosecondsPerSecond;
 
@@ -175,8 +173,10 @@ class RealtimeHost final : public Host {
       : owned_(std::move(device)),
         device_(*owned_.device),
         turns_(device_.Turns()),
+        deviceBlinks_(device_.BlinksCursor()),
         clock_(device_.Now(), ClockUnits()),
-        typist_(std::move(settings.keys)) {
+        typist_(std::move(settings.keys)),
+        endWhenKeysRunOut_(settings.endWhenKeysRunOut) {
     if (settings.records) {
       records_ = settings.records(RecordHooks{
           .now = [this] { return std::max(ClockUnits(), clock_.UnitsAt(device_.Now())); },
@@ -226,6 +226,7 @@ class RealtimeHost final : public Host {
       AdvanceClockTo(clock_.UnitsAt(device_.Now()));
       return;
     }
+    if (endWhenKeysRunOut_ && deadline == kNoDeadline) throw ScriptExhausted{};
     PresentFrame();
     Sleep(deadline == kNoDeadline ? kNever : clock_.TimeOf(deadline), /*endOnInput=*/true);
     AdvanceClockTo(clock_.UnitsAt(device_.Now()));
@@ -274,24 +275,31 @@ class RealtimeHost final : public Host {
     device_.Present(Frame{frame_, false, cursorShown_ ? cursor_ : std::nullopt});
   }
 
-  // While a line is read the cursor blinks, starting shown with every new frame.
+  // While a line is read the cursor blinks, starting shown with every new frame
+  // (a device that blinks it itself has it shown all along, as far as the host
+  // is concerned).
   bool CursorOn(DeviceTime now) const {
-    return cursor_.has_value() && (now - lastFrame_) / kBlinkPhase % 2 == 0;
+    return cursor_.has_value() && (deviceBlinks_ || (now - lastFrame_) / kBlinkPhase % 2 == 0);
   }
 
-  // The next moment something changes without input: the cursor's blink, the end
-  // of an announcement.
+  // The next moment something changes without input: the cursor's blink (unless
+  // the device blinks it), the end of an announcement.
   DeviceTime NextChange(DeviceTime now) const {
     DeviceTime next = kNever;
-    if (cursor_) next = lastFrame_ + ((now - lastFrame_) / kBlinkPhase + 1) * kBlinkPhase;
+    if (cursor_ && !deviceBlinks_) {
+      next = lastFrame_ + ((now - lastFrame_) / kBlinkPhase + 1) * kBlinkPhase;
+    }
     if (announcing_) next = std::min(next, announcementEnds_);
     return next;
   }
 
   void KeepUpTo(DeviceTime now) {
-    // The line was read: what the device shows stays as it is until the next frame.
+    // The line was read: what the device shows stays as it is until the next
+    // frame; a device that blinks the cursor itself is told it is gone, so that
+    // the blinking stops.
     if (cursor_ && !TheMachine().readingLine) {
       cursor_.reset();
+      if (deviceBlinks_) device_.Present(Frame{frame_, false, std::nullopt});
       cursorShown_ = false;
     }
     if (CursorOn(now) != cursorShown_) {
@@ -380,8 +388,10 @@ class RealtimeHost final : public Host {
   OwnedDevice owned_;
   Device& device_;
   const TurnSource turns_;
+  const bool deviceBlinks_;  // the device blinks the line cursor itself
   const RealtimeClock clock_;
   ScriptTypist typist_;
+  const bool endWhenKeysRunOut_;
   RgbImage frame_;                   // the frame shown
   RgbImage next_;                    // the one before, kept for its buffer
   std::optional<CursorBox> cursor_;  // the line cursor of the frame shown, while a line is read

@@ -73,6 +73,10 @@ struct RecordHooks {
 
 struct RealtimeSettings {
   KeyScript keys;  // VEXA_KEYS
+  // A wait that only a key could end, with none of the script's keys left to type
+  // at it, ends the run as the headless host does (ScriptExhausted, status 2)
+  // instead of waiting for the person: for test drivers.
+  bool endWhenKeysRunOut = false;
   // Makes the run's records as the host starts; none: the run leaves no files
   // (a browser has none), and the capture keys reach the program.
   std::function<std::unique_ptr<RunRecords>(RecordHooks hooks)> records;

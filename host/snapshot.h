@@ -6,14 +6,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/snapshot_json.h"  // SnapshotEvent
 #include "machine/host_link.h"
 
 namespace vexa {
-
-// The event a snapshot names: "pause", "readline", "waitkeytrap" as a wait
-// begins; "exit", "failure", "exhausted", "stopped" at the end.
-const char* SnapshotEvent(WaitKind kind);
-const char* SnapshotEvent(EndKind kind);
 
 // Writes snapshot `number` of TheMachine() into `folder`. `seconds` is given for
 // pauses, `exitStatus` for the end of the run. Refuses (failure.h) when a file

@@ -2,8 +2,8 @@
 // the widest vectors the processor has (chosen when the program starts), 32 a
 // step in plain 64-bit integers where there are none. Every scan is one pass
 // over its bytes, so a search that stops at each of many finds still looks at
-// each byte of a block a bounded number of times. Internal to the machine
-// (input_file.cpp).
+// each byte of a block a bounded number of times. Internal to the machine: the
+// input file, its line rules and its block search use them.
 #pragma once
 
 #include <cstddef>

@@ -263,10 +263,12 @@ std::string_view PieceReadAgain(InputFile& file) {
     line.againAt += static_cast<std::int64_t>(count);
     char* bytes = file.againBuffer.get();
     std::string_view piece(bytes, CompactNulBytes(bytes, count));
-    const std::size_t skip = std::min<std::uint64_t>(line.againSkip, piece.size());
+    const auto skip =
+        static_cast<std::size_t>(std::min<std::uint64_t>(line.againSkip, piece.size()));
     line.againSkip -= skip;
     piece.remove_prefix(skip);
-    piece = piece.substr(0, std::min<std::uint64_t>(line.againLeft, piece.size()));
+    piece = piece.substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(line.againLeft, piece.size())));
     line.againLeft -= piece.size();
     if (!piece.empty()) return piece;
   }

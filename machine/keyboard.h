@@ -30,4 +30,10 @@ void DeliverCharacter(std::uint8_t character);
 // Takes the oldest entry of the ordinary queue, if any.
 std::optional<QueuedKey> TakeQueuedKey();
 
+// The key of a US keyboard that types a printable ASCII character, with Shift
+// held where the character needs it; none for any other byte. Hosts that are
+// given characters rather than keys (a key script, a terminal) press these, so
+// traps and editing see what a real keyboard sends.
+std::optional<KeyPress> UsKeyOfCharacter(char character);
+
 }  // namespace vexa

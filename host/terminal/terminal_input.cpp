@@ -6,24 +6,11 @@
 #include <utility>
 
 #include "machine/cp437.h"
+#include "machine/keyboard.h"
 #include "machine/services.h"
 
 namespace vexa {
 namespace {
-
-// The printable keys of a US keyboard, one row of consecutive make codes each.
-struct KeyRow {
-  int firstScanCode;
-  std::string_view plain;
-  std::string_view shifted;
-};
-constexpr std::array<KeyRow, 5> kUsRows{{
-    {2, "1234567890-=", "!@#$%^&*()_+"},
-    {16, "qwertyuiop[]", "QWERTYUIOP{}"},
-    {30, "asdfghjkl;'`", "ASDFGHJKL:\"~"},
-    {43, "\\zxcvbnm,./", "|ZXCVBNM<>?"},
-    {57, " ", ""},
-}};
 
 constexpr char kEscape = '\x1b';
 // Sequences longer than this are not the terminal's answers or keys: they are
@@ -526,20 +513,6 @@ std::size_t DecodeOne(std::string_view bytes, std::vector<TerminalEvent>& events
 }
 
 }  // namespace
-
-std::optional<KeyPress> UsKeyOfCharacter(char character) {
-  for (const KeyRow& row : kUsRows) {
-    for (const bool shift : {false, true}) {
-      const std::string_view keys = shift ? row.shifted : row.plain;
-      if (const auto at = keys.find(character); at != std::string_view::npos) {
-        KeyPress press = Key(row.firstScanCode + static_cast<int>(at));
-        press.shift = shift;
-        return press;
-      }
-    }
-  }
-  return std::nullopt;
-}
 
 void TerminalInput::Feed(std::string_view bytes, Clock::time_point now,
                          std::vector<TerminalEvent>& events) {

@@ -84,8 +84,4 @@ class TerminalInput {
   Skipping skipping_ = Skipping::kNone;  // within an overlong sequence, dropped as it comes
 };
 
-// The PC key of a printable ASCII character on a US keyboard: its make code and
-// whether Shift is held for it. None for other bytes.
-std::optional<KeyPress> UsKeyOfCharacter(char character);
-
 }  // namespace vexa

@@ -7,6 +7,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "host/device.h"
+#include "host/realtime_host.h"
+#include "host/snapshot_json.h"
 #include "host/web/web_keys.h"
 #include "machine/cp437.h"
 #include "machine/services.h"
@@ -53,8 +56,20 @@ EM_JS(void, vexa_web_wait_begins, (int kind, int seconds),
 
 EM_JS(void, vexa_web_run_ends, (), { Module.vexaHost.runEnds(); });
 
-EM_JS(void, vexa_web_print_job, (const char* utf8, int length, int complete),
-      { Module.vexaHost.printJob(UTF8ToString(utf8, length), complete); });
+// A print job reaches the page in pieces of UTF-8 as it is printed, so that a job
+// of any size is held by the page (as a Blob) and never whole in the module.
+EM_JS(void, vexa_web_print_piece, (const char* utf8, int length),
+      { Module.vexaHost.printPiece(utf8, length); });
+
+EM_JS(void, vexa_web_print_job, (int complete), { Module.vexaHost.printJob(complete); });
+
+EM_JS(void, vexa_web_snapshot,
+      (int number, const char* json, int jsonLength, const std::uint8_t* attributes,
+       int attributeLength, const std::uint8_t* rgb, int width, int height),
+      {
+        Module.vexaHost.snapshot(number, json, jsonLength, attributes, attributeLength, rgb, width,
+                                 height);
+      });
 
 namespace vexa {
 namespace {
@@ -75,6 +90,9 @@ enum KeyFlag : int {
 class WebDevice final : public Device {
  public:
   TurnSource Turns() const override { return TurnSource::kEveryStopCheck; }
+
+  // The page blinks the cursor with a timer of its own: the program sleeps.
+  bool BlinksCursor() const override { return true; }
 
   void Present(const Frame& frame) override {
     const RgbImage& picture = frame.picture;
@@ -97,13 +115,20 @@ class WebDevice final : public Device {
   // The page's clock (performance.now(), in milliseconds).
   DeviceTime Now() override { return static_cast<DeviceTime>(emscripten_get_now() * 1e6); }
 
+  // A sleep whose time has come lets the page run only where it has not run for
+  // a while: each time it runs costs the program a turn of the browser's event
+  // loop (and a frame where one is due), which a program that waits many times
+  // in a row without sleeping (at max speed) would pay at each wait.
   Woken SleepUntil(DeviceTime until) override {
     if (!input_.empty()) return Woken::kInput;
     const DeviceTime now = Now();
+    if (until <= now && now - lastRan_ < kRunsAtLeastEvery) return Woken::kTime;
     const double milliseconds = until == kNever ? -1
                                 : until <= now  ? 0
                                                 : static_cast<double>(until - now) / 1e6;
-    return vexa_web_sleep(milliseconds) != 0 ? Woken::kInput : Woken::kTime;
+    const bool woken = vexa_web_sleep(milliseconds) != 0;
+    lastRan_ = Now();
+    return woken ? Woken::kInput : Woken::kTime;
   }
 
   // One thread: nothing sleeps while the host runs, and the page's stop wakes a
@@ -156,39 +181,92 @@ class WebDevice final : public Device {
     return true;
   }
 
+  // A sleep of no time lets the page run at least this often (a 60 Hz frame).
+  static constexpr DeviceTime kRunsAtLeastEvery = 16'000'000;
+
   std::vector<std::uint32_t> rgba_;
   std::vector<DeviceInput> input_;  // translated, not yet polled
+  DeviceTime lastRan_ = 0;          // when the page last ran
+};
+
+// The snapshots of VEXA_SNAPSHOTS=events: at every wait and at the end, what the
+// headless host writes into its files, told to the page's script instead.
+class SnapshotEvents final : public RunRecords {
+ public:
+  void WaitBegins(WaitKind kind, int seconds) override {
+    Tell(SnapshotEvent(kind), kind == WaitKind::kPause ? std::optional<int>(seconds) : std::nullopt,
+         std::nullopt);
+  }
+  bool TakeKey(const KeyPress&, bool) override { return false; }
+  void FrameShown() override {}
+  void RunEnds(EndKind kind, int status) override {
+    Tell(SnapshotEvent(kind), std::nullopt, status);
+  }
+
+ private:
+  void Tell(const char* event, std::optional<int> seconds, std::optional<int> exitStatus) {
+    const Machine& machine = SettledMachine();
+    const std::string json = SnapshotJson(machine, event, seconds, exitStatus);
+    RenderScreen(machine, picture_);
+    const bool graphics = machine.mode == ScreenMode::kGraphics;
+    vexa_web_snapshot(++count_, json.data(), static_cast<int>(json.size()),
+                      graphics ? machine.graphics.pixels.data() : nullptr,
+                      graphics ? static_cast<int>(machine.graphics.pixels.size()) : 0,
+                      picture_.pixels.data(), picture_.width, picture_.height);
+  }
+
+  int count_ = 0;
+  RgbImage picture_;
 };
 
 class PrinterPanel final : public PrinterTarget {
  public:
-  void StartJob() override { job_.clear(); }
+  explicit PrinterPanel(bool refuses) : refuses_(refuses) {}
 
+  void StartJob() override {
+    if (refuses_) Refuse("cannot print: the printer refuses every job (printer=refuse)");
+    piece_.clear();
+    started_ = true;
+  }
+
+  // Runs of plain ASCII (and control bytes) are the same in UTF-8 and go as they
+  // are; the code page's other characters one by one.
   void Write(std::string_view bytes) override {
-    for (const char byte : bytes) {
-      const auto character = static_cast<std::uint8_t>(byte);
-      if (character < 0x20) {
-        job_.push_back(byte);
-      } else {
-        AppendUtf8(job_, UnicodeFromCp437(character));
-      }
+    const auto plain = [](char byte) { return static_cast<std::uint8_t>(byte) < 0x7F; };
+    auto at = bytes.begin();
+    while (at != bytes.end()) {
+      const auto run = std::find_if_not(at, bytes.end(), plain);
+      piece_.append(at, run);
+      at = run;
+      if (at != bytes.end()) AppendUtf8(piece_, UnicodeFromCp437(static_cast<std::uint8_t>(*at++)));
     }
+    if (piece_.size() >= kPieceBytes) HandPiece();
   }
 
   void EndJob() override { Hand(/*complete=*/true); }
 
   // A job cut short still shows what was printed, marked as such.
   void AbandonJob() noexcept override {
-    if (!job_.empty()) Hand(/*complete=*/false);
+    if (started_) Hand(/*complete=*/false);
   }
 
  private:
-  void Hand(bool complete) noexcept {
-    vexa_web_print_job(job_.data(), static_cast<int>(job_.size()), complete ? 1 : 0);
-    job_.clear();
+  static constexpr std::size_t kPieceBytes = 256 * 1024;
+
+  void HandPiece() noexcept {
+    if (!piece_.empty()) vexa_web_print_piece(piece_.data(), static_cast<int>(piece_.size()));
+    piece_.clear();
   }
 
-  std::string job_;  // UTF-8
+  void Hand(bool complete) noexcept {
+    HandPiece();
+    vexa_web_print_job(complete ? 1 : 0);
+    started_ = false;
+  }
+
+  const bool refuses_;
+  bool started_ = false;
+  std::string piece_;  // UTF-8 not yet handed to the page
 };
 
 }  // namespace
@@ -197,8 +275,18 @@ std::unique_ptr<Device> MakeWebDevice() {
   return std::make_unique<WebDevice>();
 }
 
-std::unique_ptr<PrinterTarget> MakePrinterPanel() {
-  return std::make_unique<PrinterPanel>();
+std::unique_ptr<Host> MakeWebHost(WebHostSettings settings) {
+  RealtimeSettings realtime;
+  realtime.keys = std::move(settings.keys);
+  realtime.endWhenKeysRunOut = settings.endWhenKeysRunOut;
+  if (settings.snapshotEvents) {
+    realtime.records = [](RecordHooks) { return std::make_unique<SnapshotEvents>(); };
+  }
+  return MakeRealtimeHost(MakeWebDevice(), std::move(realtime));
+}
+
+std::unique_ptr<PrinterTarget> MakePrinterPanel(bool refuses) {
+  return std::make_unique<PrinterPanel>(refuses);
 }
 
 }  // namespace vexa

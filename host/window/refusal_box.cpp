@@ -6,10 +6,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include "host/stop_signals.h"
@@ -66,6 +68,44 @@ class EndBySignalMeanwhile {
 
 }  // namespace
 
+std::string WrappedForABox(const std::string& text, std::size_t columns) {
+  std::string wrapped;
+  std::size_t lineStart = 0;  // where the last line of `wrapped` begins
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '\n') {
+      wrapped += '\n';
+      lineStart = wrapped.size();
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    std::string_view word(text.data() + at, end - at);
+    // A blank between two words on a line, or the break in its place.
+    if (wrapped.size() > lineStart) {
+      if (wrapped.size() - lineStart + 1 + word.size() <= columns) {
+        wrapped += ' ';
+      } else {
+        wrapped += '\n';
+        lineStart = wrapped.size();
+      }
+    }
+    while (word.size() > columns) {
+      std::size_t cut = word.rfind('/', columns - 1);
+      cut = (cut == std::string_view::npos || cut == 0) ? columns : cut + 1;
+      wrapped.append(word.substr(0, cut));
+      wrapped += '\n';
+      lineStart = wrapped.size();
+      word.remove_prefix(cut);
+    }
+    wrapped.append(word);
+    // The blank after a word is the separator written before the next one (an
+    // empty word between two blanks keeps the second).
+    at = end < text.size() && text[end] == ' ' ? end + 1 : end;
+  }
+  return wrapped;
+}
+
 void ShowRefusalBoxUnlessTerminal(const std::string& programName, const std::string& message) {
   if (isatty(STDERR_FILENO) == 1) return;
   // A display that went away shows no box; nor does a run being stopped.
@@ -74,7 +114,8 @@ void ShowRefusalBoxUnlessTerminal(const std::string& programName, const std::str
   // helper too: neither can show anything.
   if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr) return;
   if (std::string why; !sdl::Load(why)) return;
-  const std::string text = programName + " stopped: " + message;
+  // The box is as wide as its longest line: a long message would be wider than the screen.
+  const std::string text = WrappedForABox(programName + " stopped: " + message, 72);
   const EndBySignalMeanwhile stoppable;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, programName.c_str(), text.c_str(), nullptr);
 }

@@ -2,6 +2,7 @@
 // reading its standard error, so its window would just vanish.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vexa {
@@ -11,5 +12,11 @@ namespace vexa {
 // stop signal meanwhile ends the process by that signal. Does nothing where SDL
 // or the display cannot be had, where the display was lost, or once a stop signal came.
 void ShowRefusalBoxUnlessTerminal(const std::string& programName, const std::string& message);
+
+// `text` in lines of at most `columns` characters for a message box, which
+// breaks only where the text does: at blanks, and inside a word longer than a
+// line after a slash where it has one (a path), else where the line is full.
+// The breaks replace blanks; nothing else is lost or changed.
+std::string WrappedForABox(const std::string& text, std::size_t columns);
 
 }  // namespace vexa

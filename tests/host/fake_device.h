@@ -44,10 +44,11 @@ struct FakeDeviceLog {
 
 class FakeDevice final : public Device {
  public:
-  FakeDevice(std::shared_ptr<FakeDeviceLog> log, TurnSource turns)
-      : log_(std::move(log)), turns_(turns) {}
+  FakeDevice(std::shared_ptr<FakeDeviceLog> log, TurnSource turns, bool blinksCursor = false)
+      : log_(std::move(log)), turns_(turns), blinksCursor_(blinksCursor) {}
 
   TurnSource Turns() const override { return turns_; }
+  bool BlinksCursor() const override { return blinksCursor_; }
 
   void Present(const Frame& frame) override {
     if (log_->failPresent) Refuse("lost the display: gone");
@@ -92,6 +93,7 @@ class FakeDevice final : public Device {
  private:
   std::shared_ptr<FakeDeviceLog> log_;
   TurnSource turns_;
+  bool blinksCursor_;
   std::deque<DeviceInput> waiting_;
 };
 

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -112,14 +111,7 @@ class PrinterTargetTest : public FilesTest {
 
   // What the recorder's runs left, each run's files read whole, sorted.
   std::vector<std::string> Recorded(const std::string& prefix) const {
-    std::vector<std::string> recorded;
-    for (const auto& entry : fs::directory_iterator(tools_)) {
-      if (entry.path().filename().string().starts_with(prefix)) {
-        recorded.push_back(ReadWholeFile(entry.path()));
-      }
-    }
-    std::sort(recorded.begin(), recorded.end());
-    return recorded;
+    return FilesStartingWith(tools_, prefix);
   }
 
   // The process id a print program left in pid.PID (0 before it wrote it).

@@ -33,9 +33,11 @@ using RealtimeHostTest = MachineTest;
 
 // The host over a fake device, installed; the device's log to look at.
 std::shared_ptr<FakeDeviceLog> InstallRealtimeHost(RealtimeSettings settings = {},
-                                                   TurnSource turns = TurnSource::kEveryStopCheck) {
+                                                   TurnSource turns = TurnSource::kEveryStopCheck,
+                                                   bool deviceBlinks = false) {
   auto log = std::make_shared<FakeDeviceLog>();
-  InstallHost(MakeRealtimeHost(std::make_unique<FakeDevice>(log, turns), std::move(settings)));
+  InstallHost(MakeRealtimeHost(std::make_unique<FakeDevice>(log, turns, deviceBlinks),
+                               std::move(settings)));
   return log;
 }
 
@@ -188,6 +190,21 @@ TEST_F(RealtimeHostTest, TypesTheKeyScriptAsWaitsBeginThenThePersonAtTheKeyboard
   EXPECT_EQ(log->waitsBegun, 3);
 }
 
+// For test drivers: once the script is used up, a wait that only a key could end
+// ends the run as headless does, while a pause still runs out, and keys the
+// script left in the queue are still read.
+TEST_F(RealtimeHostTest, AScriptThatRunsOutEndsTheRunWhenAskedTo) {
+  RealtimeSettings settings;
+  settings.keys = ParseKeyScript("Ann{Enter}{wait}x");
+  settings.endWhenKeysRunOut = true;
+  const auto log = InstallRealtimeHost(std::move(settings));
+  EXPECT_EQ(ReadLine(), "Ann");
+  Pause(18);  // cut short by the script's x, typed as it begins
+  Pause(1);   // runs out on its own
+  EXPECT_THROW(ReadLine(), ScriptExhausted);
+  EXPECT_EQ(log->waitsBegun, 4);
+}
+
 // Takes Ctrl+F5 as the capture does, announcing it.
 class CtrlF5Records final : public RunRecords {
  public:
@@ -289,6 +306,31 @@ TEST_F(RealtimeHostTest, TheLineCursorBlinksOnTheSameFrameWhileTheLineIsRead) {
   // The next frame has no cursor.
   TheHost().Finish(EndKind::kExit, 0);
   EXPECT_FALSE(log->frames.back().cursor.has_value());
+}
+
+// A device that blinks the cursor itself gets it with the line's frames and is
+// never woken for a blink: the host sleeps until the key comes. Once the line is
+// read it is told the cursor is gone.
+TEST_F(RealtimeHostTest, ADeviceThatBlinksTheCursorItselfIsNotWokenForIt) {
+  const auto log = InstallRealtimeHost({}, TurnSource::kEveryStopCheck, /*deviceBlinks=*/true);
+  LocateCursor(3, 7);
+  log->Arrives(1100 * kMs, DeviceInput::Key(Press(scan::kEnter), false));
+  const std::size_t framesBefore = log->frames.size();
+  const std::size_t sleepsBefore = log->sleptUntil.size();
+  ReadLine();
+  for (std::size_t i = framesBefore; i < log->frames.size(); ++i) {
+    EXPECT_EQ(log->frames[i].at, 0);
+    EXPECT_TRUE(log->frames[i].cursor.has_value());
+  }
+  ASSERT_GT(log->sleptUntil.size(), sleepsBefore);
+  for (std::size_t i = sleepsBefore; i < log->sleptUntil.size(); ++i) {
+    EXPECT_EQ(log->sleptUntil[i], kNever);
+  }
+  log->now += 300 * kMs;
+  TheHost().HandleEvents();
+  ASSERT_FALSE(log->frames.empty());
+  EXPECT_FALSE(log->frames.back().cursor.has_value());
+  EXPECT_FALSE(log->frames.back().pixelsChanged);
 }
 
 TEST_F(RealtimeHostTest, AnAnnouncementStaysTwoSecondsWhileTheProgramWaits) {

@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -67,14 +66,7 @@ class SpoolerTest : public ::testing::Test {
 
   // What the fake lp's runs left, each run's file read whole, sorted.
   std::vector<std::string> Recorded(const std::string& prefix) const {
-    std::vector<std::string> recorded;
-    for (const auto& entry : fs::directory_iterator(tools_)) {
-      if (entry.path().filename().string().starts_with(prefix)) {
-        recorded.push_back(ReadWholeFile(entry.path()));
-      }
-    }
-    std::sort(recorded.begin(), recorded.end());
-    return recorded;
+    return FilesStartingWith(tools_, prefix);
   }
 
   // Prints two jobs; what standard error got meanwhile.

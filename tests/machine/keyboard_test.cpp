@@ -1,10 +1,11 @@
 // Key traps: which keys they match in every lock state, what they remember, and
-// what WaitKeyTrap hands out and throws away.
+// what WaitKeyTrap hands out and throws away; the US keys of typed characters.
 #include "machine/keyboard.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 #include "machine/services.h"
 #include "tests/support/test_hosts.h"
@@ -177,4 +178,20 @@ TEST_F(MachineTest, QueueIsBoundedSoUnreadTypingCannotGrowMemory) {
 }
 
 }  // namespace
+TEST(UsKeys, EveryPrintableCharacterHasItsKey) {
+  // Every printable character has its key; the shifted ones with Shift.
+  for (char c = 0x20; c < 0x7F; ++c) {
+    const auto press = UsKeyOfCharacter(c);
+    ASSERT_TRUE(press.has_value()) << int{c};
+    const bool shifted =
+        std::string_view("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string_view::npos ||
+        (c >= 'A' && c <= 'Z');
+    EXPECT_EQ(press->shift, shifted) << c;
+  }
+  EXPECT_EQ(UsKeyOfCharacter('q')->scanCode, 16);
+  EXPECT_EQ(UsKeyOfCharacter('/')->scanCode, 53);
+  EXPECT_EQ(UsKeyOfCharacter('`')->scanCode, 41);
+  EXPECT_FALSE(UsKeyOfCharacter('\x7f').has_value());
+}
+
 }  // namespace vexa::test

@@ -9,22 +9,10 @@
 #include "machine/failure.h"
 #include "machine/machine.h"
 #include "machine/services.h"
+#include "tests/support/byte_source.h"
 
 namespace vexa::test {
 namespace {
-
-class ByteSource {
- public:
-  ByteSource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  unsigned Next() { return at_ < size_ ? bytes_[at_++] : 0; }
-  unsigned Below(unsigned n) { return Next() % n; }
-
- private:
-  const std::uint8_t* bytes_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 // A 7 x 10 block whose every column differs from the others and from the
 // neighbouring glyphs' columns, so that a cell drawn in the wrong order, or a

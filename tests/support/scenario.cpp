@@ -146,6 +146,17 @@ std::string ReadWholeFile(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> FilesStartingWith(const fs::path& folder, std::string_view prefix) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) {
+      found.push_back(ReadWholeFile(entry.path()));
+    }
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 ScenarioResult RunScenario(const Scenario& scenario) {
   ScenarioResult result;
   result.folder = MakeTemporaryFolder("vexa-scenario");

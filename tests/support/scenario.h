@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vexa::test {
@@ -61,6 +62,11 @@ ScenarioResult RunScenario(const Scenario& scenario);
 
 // The bytes of a file; empty when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
+
+// The bytes of each file in `folder` whose name starts with `prefix`, sorted:
+// what fake print programs left, one file a run.
+std::vector<std::string> FilesStartingWith(const std::filesystem::path& folder,
+                                           std::string_view prefix);
 
 // A fresh empty folder under the system's temporary folder, removed with all it
 // holds when the test program ends (so a failed test's files can still be looked

@@ -13,22 +13,10 @@
 #include "machine/machine.h"
 #include "machine/services.h"
 #include "machine/text_layer.h"
+#include "tests/support/byte_source.h"
 
 namespace vexa::test {
 namespace {
-
-class ByteSource {
- public:
-  ByteSource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-  bool Empty() const { return at_ >= size_; }
-  unsigned Next() { return at_ < size_ ? bytes_[at_++] : 0; }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<unsigned>(n)); }
-
- private:
-  const std::uint8_t* bytes_;
-  std::size_t size_;
-  std::size_t at_ = 0;
-};
 
 constexpr int kGlyphWidth = 7;
 constexpr int kGlyphHeight = 10;

@@ -53,5 +53,55 @@ start_xvfb() {
 clean_test_environment() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   unset SDL_VIDEODRIVER VEXA_VIDEO VEXA_SPEED VEXA_KEYS VEXA_SNAPSHOTS VEXA_PRINTER VEXA_RECORD \
-    VEXA_CAPTURE
+    VEXA_CAPTURE VEXA_TERMINAL VEXA_TRANSCRIPT
+}
+
+# Skips the test (status 77) unless every command named is installed.
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "$tool is not installed: skipped"
+      exit 77
+    fi
+  done
+}
+
+# The start of a test that needs an X server: skipped where Xvfb is not
+# installed, else an Xvfb with a screen of $1 and the clean environment; a server
+# that does not start is the caller's `fail`.
+begin_xvfb_test() {
+  skip_without Xvfb
+  start_xvfb "$1" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  clean_test_environment
+}
+
+# What a probe run wrote to $work/out and $work/err, for a failure's report.
+show_probe_output() {
+  if [ -f "$work/out" ]; then
+    echo "--- probe output"; cat "$work/out"
+    echo "--- probe errors"; cat "$work/err"
+  fi
+}
+
+# Pixels that differ between two pictures of the same size ("error" otherwise).
+differing_pixels() {
+  local count
+  count=$(compare -metric AE "$1" "$2" null: 2>&1) && { echo "$count"; return; }
+  [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo "error"
+}
+
+# Waits until a screenshot of $1 (a window id, or root) is the picture $2 (frames
+# come asynchronously), failing with $3 when none is; the last screenshot is kept
+# as $work/failed.png.
+expect_picture() {
+  local differing
+  for _ in $(seq 40); do
+    import -window "$1" "$work/shot.png" 2>/dev/null || { sleep 0.1; continue; }
+    differing=$(differing_pixels "$work/shot.png" "$2")
+    [ "$differing" = 0 ] && return
+    sleep 0.1
+  done
+  cp "$work/shot.png" "$work/failed.png" 2>/dev/null
+  fail "$3: $differing pixels differ"
 }

@@ -9,14 +9,28 @@
 //   - a data file set through the file chooser is the one searched;
 //   - at the authentic speed the loading screen, the fade-in and the curtain sweep
 //     last as long as the desktop's bounds say, measured from the page;
-//   - a page waiting at the finder's prompt for 10 s uses almost no processor time
-//     (the renderer processes, from /proc).
+//   - a page waiting at the finder's prompt for 20 s uses almost no processor time
+//     (the renderer and GPU processes, from /proc);
+//   - snapshots=events gives the headless snapshots' fields, attributes and
+//     pictures at the demo's 21 pauses and its end;
+//   - a refusing printer, a key script that runs out and a chosen file removed
+//     before the search end the run as on the desktop, shown on the page;
+//   - the screen's size in rooms of 1920 x 960 and 1280 x 800; typing after the
+//     Screenshot button; the site started with its server gone (the service
+//     worker), and the manifest's icons; the README's sizes are the build's;
+//   - the search benchmark's rows on a 64 MiB file and the demo at max speed,
+//     timed in the page against the native programs, beside the browser reading
+//     the same file alone (figures, not checks: a shared machine's times are
+//     noise), and sparse files of 3 and 5 GiB
+//     searched and printed end to end (the printout the native one), with the
+//     renderer's peak memory and the time to take the file.
 // Figures for the record are printed as "figure: ..." lines.
 //
 // Usage: node web_test.mjs SITE VEXWIN VEXDEMO DATA_FOLDER WORK_FOLDER
 import {execFile} from 'node:child_process';
 import fs from 'node:fs/promises';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
@@ -98,13 +112,17 @@ async function runHeadless(name, program, {keys, args = [], cwd = dataFolder, sn
 // Set up in every page before its own scripts run: what the page tells is
 // recorded, and the canvas is captured at every wait and at the end, as the page
 // tells them (synchronously, so the capture is the screen of that moment).
-function recorder() {
+// A page opened `light` captures no screens, so that what it times is the page's.
+function recorder(light) {
   const screen = () => {
+    if (light) return null;
     const canvas = document.getElementById('screen');
     return canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   };
   window.__vexa = {firstFrame: null, waits: [], prints: [], end: null, frames: 0,
-                   keysLeftToTheBrowser: [], fullScreens: 0};
+                   keysLeftToTheBrowser: [], fullScreens: 0, snapshots: [], data: null};
+  addEventListener('vexa:snapshot', (event) => __vexa.snapshots.push(event.detail));
+  addEventListener('vexa:data', (event) => { __vexa.data = event.detail; });
   addEventListener('vexa:fullscreen', () => ++__vexa.fullScreens);
   // Keys the programs use must never reach the browser's own handling.
   addEventListener('keydown', (event) => {
@@ -115,7 +133,10 @@ function recorder() {
     if (event.detail.first && __vexa.firstFrame === null) __vexa.firstFrame = performance.now();
   });
   addEventListener('vexa:wait', (event) => {
-    __vexa.waits.push({...event.detail, time: performance.now(), screen: screen()});
+    const time = performance.now();
+    if (!light) event.detail.show();
+    const {show, ...detail} = event.detail;
+    __vexa.waits.push({...detail, time, screen: screen()});
   });
   addEventListener('vexa:print', (event) => __vexa.prints.push(event.detail));
   addEventListener('vexa:end', (event) => {
@@ -161,11 +182,11 @@ function recorder() {
   };
 }
 
-async function openPage(browser, query) {
+async function openPage(browser, query, {light = false, width = 1000, height = 800} = {}) {
   const page = await browser.newPage();
-  await page.setViewport({width: 1000, height: 800});
+  await page.setViewport({width, height});
   page.on('pageerror', (error) => check(false, `an error in the page: ${error.message}`));
-  await page.evaluateOnNewDocument(recorder);
+  await page.evaluateOnNewDocument(recorder, light);
   await page.goto(`${origin}/index.html?${query}`);
   return page;
 }
@@ -181,7 +202,8 @@ async function until(page, condition, arg, what, timeout = 30000) {
 
 const waitNumber = (page, n, what) =>
   until(page, (count) => __vexa.waits.length >= count, n, `${what}: wait ${n}`);
-const runEnd = (page, what) => until(page, () => __vexa.end !== null, null, `${what}: the end`);
+const runEnd = (page, what, timeout = 30000) =>
+  until(page, () => __vexa.end !== null, null, `${what}: the end`, timeout);
 
 // The line cursor of a headless snapshot, in screen pixels, while a line is read.
 function cursorOf(snapshot) {
@@ -335,7 +357,10 @@ async function chromiumProcesses(root) {
   for (const pid of all) {
     const commandLine = await fs.readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '');
     const type = /--type=([a-z-]+)/.exec(commandLine);
-    processes.push({pid, type: type ? type[1] : 'browser'});
+    // The browser's own interface (its tab strip) is a renderer of its own, and
+    // not the page's.
+    const own = commandLine.includes('--top-chrome-webui');
+    processes.push({pid, type: own ? 'browser-ui' : type ? type[1] : 'browser'});
   }
   return processes;
 }
@@ -507,13 +532,16 @@ async function pacingAndIdle(browser) {
 
   // Idle at the prompt: the line cursor blinks and nothing else happens.
   await sleep(500);
-  const use = await cpuUse(browser, 10);
+  const use = await cpuUse(browser, 20);
   const renderer = use.renderer || 0;
-  console.log(`figure: idle at the prompt for 10 s: renderer ${renderer.toFixed(2)} %, ` +
-              `GPU process ${(use['gpu-process'] || 0).toFixed(2)} %, browser ` +
-              `${(use.browser || 0).toFixed(2)} % of a core`);
-  // Each blink of the cursor (4 a second) costs this headless browser about 0.3 %
-  // of a core; a page that drew every frame would use 15 % and more.
+  const gpu = use['gpu-process'] || 0;
+  console.log(`figure: idle at the prompt for 20 s: the page's renderer ${renderer.toFixed(2)} %, ` +
+              `GPU process ${gpu.toFixed(2)} % (together ${(renderer + gpu).toFixed(2)} %), ` +
+              `browser ${(use.browser || 0).toFixed(2)} %, its interface's renderer ` +
+              `${(use['browser-ui'] || 0).toFixed(2)} % of a core`);
+  // Each change of what a page shows costs this headless browser a frame, a few
+  // milliseconds of its processes, whatever changed; a page that drew every
+  // frame would use 15 % and more.
   check(renderer < 3, `the idle page's renderer used ${renderer.toFixed(2)} % of a core`);
   await page.keyboard.type('QUIT');
   await page.keyboard.press('Enter');
@@ -522,6 +550,22 @@ async function pacingAndIdle(browser) {
     check(status === 0, `${what}: QUIT ended with status ${status}`);
   }
   await page.close();
+
+  // Beside it, the least any blink costs here: an empty page whose only change
+  // is a 9 x 2 pixel box shown and hidden as the cursor is, four times a second.
+  const blank = await browser.newPage();
+  await blank.setContent('<body style="background:#000"><div id="box" style="position:absolute;' +
+                         'left:100px;top:100px;width:9px;height:2px;background:#aaa"></div></body>');
+  await blank.evaluate(() => {
+    const box = document.getElementById('box');
+    setInterval(() => { box.style.visibility = box.style.visibility ? '' : 'hidden'; }, 250);
+  });
+  await sleep(500);
+  const floor = await cpuUse(browser, 20);
+  console.log(`figure: an empty page blinking a box as the cursor blinks, for 20 s: its renderer ` +
+              `${(floor.renderer || 0).toFixed(2)} %, GPU process ` +
+              `${(floor['gpu-process'] || 0).toFixed(2)} % of a core`);
+  await blank.close();
 }
 
 // The page's own controls: a refused setting is shown with its message; the
@@ -589,7 +633,7 @@ async function loadTimes(browser) {
     const times = [];
     for (let k = 0; k < 2; ++k) {
       const page = await context.newPage();
-      await page.evaluateOnNewDocument(recorder);
+      await page.evaluateOnNewDocument(recorder, false);
       await page.goto(`${origin}/index.html?program=${program}`);
       await until(page, () => __vexa.firstFrame !== null, null, `${program}: the first frame`);
       times.push(await page.evaluate(() => __vexa.firstFrame));
@@ -601,7 +645,490 @@ async function loadTimes(browser) {
   }
 }
 
-const server = await startServer();
+// ---- The page as a host of its own: files of any size, its pace, its snapshots,
+// its failures, its screen and its site.
+
+const MIB = 1024 * 1024;
+const GIB = 1024 * MIB;
+
+// The renderers' resident memory in bytes, from /proc.
+async function rendererMemory(browser) {
+  let bytes = 0;
+  for (const p of await chromiumProcesses(browser.process().pid)) {
+    if (p.type !== 'renderer') continue;
+    const status = await fs.readFile(`/proc/${p.pid}/status`, 'utf8').catch(() => '');
+    const rss = /VmRSS:\s+(\d+) kB/.exec(status);
+    if (rss) bytes += Number(rss[1]) * 1024;
+  }
+  return bytes;
+}
+
+// Samples the renderers' memory every 100 ms until stop() is called, which
+// resolves to the highest sample.
+function sampleMemory(browser) {
+  let running = true;
+  let peak = 0;
+  const done = (async () => {
+    while (running) {
+      peak = Math.max(peak, await rendererMemory(browser));
+      await sleep(100);
+    }
+    return peak;
+  })();
+  return {stop: () => { running = false; return done; }};
+}
+
+// The key script of a search and, with `print`, its printout, as the search
+// benchmark types it: the query typed ahead, the loading pause and the prompt, the
+// "Search Complete." pause, Enter on P-Print, Down to Q-Quit and Enter.
+function searchKeys(query, print) {
+  const typed = `"${query.replaceAll('{', '{{')}"{Enter}{wait}{wait}{wait}{wait}`;
+  return typed + (print ? '{Enter}{wait}{Down}{wait}{Enter}' : '{Down}{wait}{Enter}');
+}
+
+// A native headless run timed as a whole (its start included).
+async function nativeSeconds(name, keys, cwd) {
+  const run = await runHeadless(name, vexwin, {keys, args: ['/NOINTRO'], cwd, snapshots: false});
+  check(run.status === 0, `${name}: headless status ${run.status}: ${run.stderr}`);
+  return run;
+}
+
+// A search (and printout) of `file` in the page, with the same keys, the file
+// chosen during the loading pause. Resolves to the page's times of the search
+// (the prompt's wait to "Search Complete.") and of the printout (the toolbox's
+// wait before it to the one after), its status, its printout's bytes, the time
+// the page took to take the file and the renderers' peak memory above the page
+// at rest; {overtime: true} when the run took more than `seconds`, null when it
+// did not get that far.
+async function searchInThePage(browser, what, file, keys, seconds = 600) {
+  const page = await openPage(browser, `program=finder&speed=max&args=/NOINTRO&keys_end=end&keys=${
+                                  encodeURIComponent(keys)}`, {light: true});
+  let result = null;
+  if (await waitNumber(page, 1, what)) {
+    const rest = await rendererMemory(browser);
+    const memory = sampleMemory(browser);
+    await (await page.$('#data-file')).uploadFile(file);
+    let failure = null;
+    const ended = async () => {
+      try {
+        await page.waitForFunction(() => __vexa.end !== null, {timeout: seconds * 1000, polling: 50});
+        return true;
+      } catch (error) {
+        failure = error.name === 'TimeoutError' ? null : error.message;
+        return false;
+      }
+    };
+    if (await until(page, () => __vexa.data !== null, null, `${what}: the page took the file`) &&
+        await ended()) {
+      const peak = await memory.stop();
+      result = await page.evaluate(async () => {
+        const t = __vexa.waits.map((w) => w.time);
+        const job = __vexa.prints[0];
+        return {
+          search: (t[2] - t[1]) / 1000, print: t.length > 4 ? (t[4] - t[3]) / 1000 : null,
+          status: __vexa.end.status, message: __vexa.end.message, taken: __vexa.data.milliseconds,
+          printed: job ? await job.blob.text() : null,
+        };
+      });
+      result.memory = peak - rest;
+    } else {
+      await memory.stop();
+      check(failure === null, `${what}: ${failure}`);
+      result = failure === null ? {overtime: true} : null;
+    }
+  }
+  await page.close();
+  return result;
+}
+
+// Sparse files of 3 and 5 GiB with a few records at their end: each searched end
+// to end and printed in the page, in a browser of its own so that its renderer's
+// memory is the page's, and the printout checked against the native one.
+async function bigFiles() {
+  const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'big-'));
+  const browser = await launchBrowser();
+  try {
+    const tail = ['FARNZZ01DS0  555-0197  FAR END, ZZ', 'FARNZZ02DS1  555-0198  FAR END, ZZ',
+                  'FARNZZ03DS2  555-0199  FAR END, ZZ'].map((r) => r + '\r\n').join('');
+    const keys = searchKeys('FAR END', true);
+    for (const gib of [3, 5]) {
+      const what = `a ${gib} GiB file`;
+      const file = path.join(folder, 'lum.dat');
+      await fs.writeFile(file, '');
+      await fs.truncate(file, gib * GIB - tail.length);
+      await fs.appendFile(file, tail);
+      const native = await nativeSeconds(`big-${gib}`, keys, folder);
+      const shown = await searchInThePage(browser, what, file, keys);
+      await fs.rm(file);
+      if (!shown || !check(!shown.overtime, `${what}: not searched and printed in 600 s`)) continue;
+      check(shown.status === 0, `${what}: status ${shown.status} in the page: ${shown.message}`);
+      check(shown.printed === native.printed && native.printed.includes('FAR END, ZZ'),
+            `${what}: the page printed ${JSON.stringify(shown.printed)}, natively ` +
+            `${JSON.stringify(native.printed)}`);
+      check(shown.printed !== null && shown.printed.trimEnd().endsWith('555-0199  FAR END, ZZ'),
+            `${what}: the last record is not the printout's last line`);
+      check(shown.memory <= 64 * MIB,
+            `${what}: the renderer's peak memory is ${(shown.memory / MIB).toFixed(1)} MiB above ` +
+            'the page at rest');
+      check(shown.taken < 1000, `${what}: taking the file took ${shown.taken.toFixed(1)} ms`);
+      console.log(`figure: a ${gib} GiB file (sparse, 3 records at its end): searched in ` +
+                  `${shown.search.toFixed(2)} s and printed in ${shown.print.toFixed(2)} s in the ` +
+                  `page (native run, search and print, ${native.seconds.toFixed(2)} s); the ` +
+                  'printer panel holds the native printout; renderer peak ' +
+                  `${(shown.memory / MIB).toFixed(1)} MiB above the page at rest; the file ` +
+                  `taken in ${shown.taken.toFixed(1)} ms`);
+    }
+  } finally {
+    await closeBrowser(browser);
+    await fs.rm(folder, {recursive: true, force: true});
+  }
+}
+
+// The search benchmark's rows on a 64 MiB file of the sample's records (the
+// one-match record at its end), each in the page at max speed against the native
+// program: the search from the prompt to "Search Complete.", and for the print
+// rows the printout; the native side is its whole run, the print the print row's
+// run less the search row's.
+const ROW_SECONDS = 60;
+
+async function searchRows(browser) {
+  const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'rows-'));
+  try {
+    const sample = await fs.readFile(path.join(dataFolder, 'lum.dat'));
+    const once = 'QRTZVT01DS0  802-000  QUARTZ HOLLOW, VT\r\n';
+    const copies = Math.floor(64 * MIB / sample.length);
+    const file = path.join(folder, 'lum.dat');
+    await fs.writeFile(file, Buffer.concat([...Array(copies).fill(sample), Buffer.from(once)]));
+    const records = sample.toString('latin1').split('\r\n').filter((r) => r.length > 4);
+    const counts = new Map();
+    for (const r of records) {
+      if (r.slice(-4, -2) === ', ') counts.set(r.slice(-4), (counts.get(r.slice(-4)) || 0) + 1);
+    }
+    let tenth = ', CA';
+    for (const [suffix, n] of counts) {
+      if (Math.abs(n / records.length - 0.1) < Math.abs((counts.get(tenth) || 0) / records.length - 0.1)) {
+        tenth = suffix;
+      }
+    }
+    const rows = [['no match', 'ZZZQQQ', false], ['a line that occurs once', 'QUARTZ HOLLOW', false],
+                  ['JERSEY CITY (~0.2 %)', 'JERSEY CITY', false], [`${tenth} (~10 %)`, tenth, false],
+                  [`${tenth} (~10 %), printed`, tenth, true], ['- (every line)', '-', false],
+                  ['- (every line), printed', '-', true]];
+    const searchNative = new Map();
+    for (const [label, query, print] of rows) {
+      const keys = searchKeys(query, print);
+      const native = await nativeSeconds(`row-${rows.findIndex((r) => r[0] === label)}`, keys, folder);
+      // A row is given a minute: its figure says when it took longer.
+      const shown = await searchInThePage(browser, `the row ${label}`, file, keys, ROW_SECONDS);
+      if (!shown) continue;
+      if (shown.overtime) {
+        console.log(`figure: 64 MiB, ${label}: over ${ROW_SECONDS} s in the page, ` +
+                    `${native.seconds.toFixed(3)} s native`);
+        if (!print) searchNative.set(query, native.seconds);
+        continue;
+      }
+      check(shown.status === 0, `the row ${label}: status ${shown.status}: ${shown.message}`);
+      if (print) {
+        check(shown.printed === native.printed,
+              `the row ${label}: the page printed ${shown.printed?.length} characters, natively ` +
+              `${native.printed.length}`);
+        const nativePrint = native.seconds - searchNative.get(query);
+        console.log(`figure: 64 MiB, ${label}: print ${shown.print.toFixed(3)} s in the page, ` +
+                    `${nativePrint.toFixed(3)} s native, ratio ${(shown.print / nativePrint).toFixed(2)}`);
+      } else {
+        searchNative.set(query, native.seconds);
+        console.log(`figure: 64 MiB, ${label}: search ${shown.search.toFixed(3)} s in the page, ` +
+                    `${native.seconds.toFixed(3)} s native, ratio ` +
+                    `${(shown.search / native.seconds).toFixed(2)}`);
+      }
+    }
+    const alone = await browserReadSeconds(browser, file);
+    console.log(`figure: 64 MiB read by the browser alone, in 4 MiB pieces of one stream as the ` +
+                `page reads (no search): ${alone.toFixed(3)} s, the least a row takes in the page`);
+  } finally {
+    await fs.rm(folder, {recursive: true, force: true});
+  }
+}
+
+// The seconds the browser takes to read a chosen file once from start to end, in
+// 4 MiB pieces of one stream into a buffer used again, as the page's file source
+// does: the floor under any search of that file in the page.
+async function browserReadSeconds(browser, file) {
+  const page = await browser.newPage();
+  try {
+    await page.setContent('<input type="file" id="file">');
+    await (await page.$('#file')).uploadFile(file);
+    const read = await page.evaluate(async () => {
+      const chosen = document.getElementById('file').files[0];
+      const started = performance.now();
+      const reader = chosen.stream().getReader({mode: 'byob'});
+      let buffer = new ArrayBuffer(4 << 20);
+      let bytes = 0;
+      for (;;) {
+        const {value, done} = await reader.read(new Uint8Array(buffer));
+        if (done) break;
+        bytes += value.length;
+        buffer = value.buffer;
+      }
+      return {bytes, seconds: (performance.now() - started) / 1000, size: chosen.size};
+    });
+    check(read.bytes === read.size, `the browser read ${read.bytes} of the file's ${read.size} bytes`);
+    return read.seconds;
+  } finally {
+    await page.close();
+  }
+}
+
+// The demo at max speed in a page that captures nothing, against the native
+// program (its whole run, with no pictures).
+async function demoPace(browser) {
+  const what = 'the demo, timed';
+  const keys = scriptOf(Array.from({length: 21}, () => ['text:x']));
+  const bare = await runHeadless('demo-timed', vexdemo, {keys, snapshots: false});
+  const page = await openPage(browser, `program=demo&speed=max&keys=${encodeURIComponent(keys)}`,
+                              {light: true});
+  if (await runEnd(page, what)) {
+    const end = await page.evaluate(() => ({seconds: (__vexa.end.time - __vexa.firstFrame) / 1000,
+                                            frames: __vexa.frames, status: __vexa.end.status}));
+    check(end.status === 0, `${what}: status ${end.status}`);
+    console.log(`figure: the demo at max speed: ${end.seconds.toFixed(3)} s in the page ` +
+                `(${end.frames} frames drawn), ${bare.seconds.toFixed(3)} s native, ratio ` +
+                `${(end.seconds / bare.seconds).toFixed(1)}`);
+  }
+  await page.close();
+}
+
+// The snapshots the page gives at the demo's 21 pauses and its end (snapshots=
+// events) against the headless host's files, field by field: the JSON (the
+// ticks are the real-time host's clock, which follows real time: never behind
+// the headless virtual clock), the graphics screen's attributes and the picture.
+async function demoSnapshots(browser) {
+  const what = 'the demo\'s snapshots';
+  const keys = scriptOf(Array.from({length: 21}, () => ['text:x']));
+  const headless = await runHeadless('demo-snapshots', vexdemo, {keys});
+  const page = await openPage(browser,
+                              `program=demo&speed=max&snapshots=events&keys=${encodeURIComponent(keys)}`,
+                              {light: true});
+  if (await runEnd(page, what)) {
+    const results = await page.evaluate(async (expected) => {
+      const out = [];
+      for (let n = 0; n < Math.max(expected.length, __vexa.snapshots.length); ++n) {
+        const shot = __vexa.snapshots[n];
+        if (!shot || !expected[n]) {
+          out.push({n: n + 1, missing: true});
+          continue;
+        }
+        const json = JSON.parse(shot.json);
+        const want = expected[n];
+        const differing = [];
+        for (const key of new Set([...Object.keys(json), ...Object.keys(want)])) {
+          if (key === 'ticks') {
+            if (!(json.ticks >= want.ticks)) differing.push('ticks');
+          } else if (JSON.stringify(json[key]) !== JSON.stringify(want[key])) {
+            differing.push(key);
+          }
+        }
+        const stem = `/ref/demo-snapshots/${String(n + 1).padStart(4, '0')}`;
+        if (json.mode === 'graphics') {
+          const attr = new Uint8Array(await (await fetch(`${stem}.attr`)).arrayBuffer());
+          if (!shot.attributes || attr.length !== shot.attributes.length ||
+              attr.some((v, i) => v !== shot.attributes[i])) {
+            differing.push('attributes');
+          }
+        } else if (shot.attributes !== null) {
+          differing.push('attributes in text mode');
+        }
+        const {width, height, rgb} = shot.picture;
+        const rgba = new Uint8ClampedArray(width * height * 4);
+        for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+          rgba[j] = rgb[i];
+          rgba[j + 1] = rgb[i + 1];
+          rgba[j + 2] = rgb[i + 2];
+          rgba[j + 3] = 255;
+        }
+        const picture = await __compare(new ImageData(rgba, width, height), `${stem}.png`, null);
+        if (picture.sizes !== undefined || picture.differing !== 0) differing.push('picture');
+        out.push({n: n + 1, differing});
+      }
+      return out;
+    }, headless.snapshots);
+    const same = results.filter((r) => !r.missing && r.differing.length === 0).length;
+    for (const r of results) {
+      check(!r.missing && r.differing.length === 0,
+            `${what}: snapshot ${r.n} ${r.missing ? 'is missing' : `differs in ${r.differing}`}`);
+    }
+    console.log(`figure: the demo's snapshots: ${same} of ${headless.snapshots.length} (21 pauses ` +
+                'and the end) have the headless fields, attributes and picture');
+  }
+  await page.close();
+}
+
+// The page's failures, as headless runs have them: a printer that refuses, a key
+// script that runs out, a chosen file that can no longer be read.
+async function pageFailures(browser) {
+  let what = 'a refusing printer';
+  const printKeys = scriptOf([[], ['text:boston', 'Enter'], ['text:x'], ['Enter']]);
+  let page = await openPage(browser, `program=finder&speed=max&args=/NOINTRO&printer=refuse&keys=${
+                                encodeURIComponent(printKeys)}`, {light: true});
+  if (await runEnd(page, what)) {
+    const end = await page.evaluate(() => ({status: __vexa.end.status, message: __vexa.end.message,
+                                            shown: document.getElementById('status').textContent}));
+    check(end.status === 1 && end.message.startsWith('vexwin: cannot print: ') &&
+          end.shown === end.message, `${what}: ${JSON.stringify(end)}`);
+    console.log(`page failures: a refusing printer ends the run with status 1: ${end.message}`);
+  }
+  await page.close();
+
+  what = 'a key script that runs out';
+  const short = scriptOf([[], ['text:boston', 'Enter'], ['text:x']]);
+  const headless = await runHeadless('exhausted', vexwin, {keys: short, args: ['/NOINTRO']});
+  page = await openPage(browser, `program=finder&speed=max&args=/NOINTRO&keys_end=end&keys=${
+                            encodeURIComponent(short)}`, {light: true});
+  if (await runEnd(page, what)) {
+    const status = await page.evaluate(() => __vexa.end.status);
+    check(status === 2 && headless.status === 2,
+          `${what}: status ${status} in the page, ${headless.status} headless`);
+    console.log(`page failures: a key script that runs out ends the run with status ${status}, ` +
+                `as headless (${headless.status})`);
+  }
+  await page.close();
+
+  what = 'a chosen file removed before the search';
+  const folder = await fs.mkdtemp(path.join(os.tmpdir(), 'gone-'));
+  const file = path.join(folder, 'lum.dat');
+  await fs.writeFile(file, 'BOSTMA01DS0  617-0100  BOSTON, MA\r\n');
+  page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO', {light: true});
+  if (await waitNumber(page, 2, what)) {
+    await (await page.$('#data-file')).uploadFile(file);
+    await until(page, () => __vexa.data !== null, null, `${what}: the page took the file`);
+    await fs.rm(folder, {recursive: true, force: true});
+    await page.focus('#screen');
+    await page.keyboard.type('BOSTON');
+    await page.keyboard.press('Enter');
+    if (await runEnd(page, what)) {
+      const end = await page.evaluate(() => ({status: __vexa.end.status,
+                                              shown: document.getElementById('status').textContent,
+                                              refusal: document.getElementById('status').className}));
+      const expected = 'vexwin: cannot open lum.dat: No such file or directory';
+      check(end.status === 1 && end.shown === expected && end.refusal === 'refusal',
+            `${what}: ${JSON.stringify(end)}`);
+      console.log(`page failures: a chosen file removed before the search is refused: ${end.shown}`);
+    }
+  }
+  await fs.rm(folder, {recursive: true, force: true});
+  await page.close();
+}
+
+// The canvas in rooms of two sizes: the largest 4:3 box, its pixels whole
+// multiples of the screen's up to the box (nearest neighbour), the rest one
+// linear pass.
+async function screenSizes(browser) {
+  for (const [width, height] of [[1920, 960], [1280, 800]]) {
+    const page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO',
+                                {light: true, width, height});
+    if (await waitNumber(page, 2, `a ${width} x ${height} window`)) {
+      const shown = await page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const room = document.getElementById('room');
+        const box = canvas.getBoundingClientRect();
+        return {width: canvas.width, height: canvas.height, boxWidth: box.width,
+                boxHeight: box.height, roomWidth: room.clientWidth, roomHeight: room.clientHeight,
+                rendering: canvas.style.imageRendering};
+      });
+      const fits = Math.min(shown.roomWidth, Math.floor(shown.roomHeight * 4 / 3));
+      check(Math.abs(shown.boxWidth * 3 - shown.boxHeight * 4) < 4 && fits - shown.boxWidth < 8 &&
+            shown.width === 640 * Math.floor(shown.boxWidth / 640) &&
+            shown.height === 480 * Math.floor(shown.boxHeight / 480),
+            `a ${width} x ${height} window: ${JSON.stringify(shown)}`);
+      console.log(`figure: in a ${width} x ${height} window the screen is ` +
+                  `${shown.boxWidth} x ${shown.boxHeight} (the room ${shown.roomWidth} x ` +
+                  `${shown.roomHeight}; the canvas ${shown.width} x ${shown.height} by whole ` +
+                  `factors, then ${shown.rendering === 'auto' ? 'one linear pass' : 'none'})`);
+    }
+    await page.close();
+  }
+}
+
+// The Screenshot button gives the keyboard back to the screen: typing after it
+// reaches the program, and Enter ends the line instead of taking another
+// screenshot.
+async function screenshotThenTyping(browser) {
+  const what = 'the Screenshot button, then typing';
+  const page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO', {light: true});
+  if (await waitNumber(page, 2, what)) {
+    await page.click('#screenshot');
+    await page.keyboard.type('BOSTON');
+    await page.keyboard.press('Enter');
+    const ok = await until(page, () => __vexa.waits.length >= 3, null, `${what}: the search`, 10000);
+    const focused = await page.evaluate(() => document.activeElement.id);
+    check(ok && focused === 'screen', `${what}: the keyboard is on "${focused}"`);
+    if (ok) console.log('page: after the Screenshot button, typing BOSTON and Enter searches');
+  }
+  await page.close();
+}
+
+// The site is kept by its service worker: with the server gone, both programs
+// still start.
+async function offline(browser) {
+  const what = 'the page offline';
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument(recorder, true);
+  await page.goto(`${origin}/index.html?program=finder`);
+  const kept = await until(page, async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    return registration && registration.active && registration.active.state === 'activated' &&
+           navigator.serviceWorker.controller !== null;
+  }, null, `${what}: the service worker`);
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const body = await (await fetch(link.href)).json();
+    const sizes = [];
+    for (const icon of body.icons) {
+      const answer = await fetch(new URL(icon.src, link.href));
+      const bitmap = await createImageBitmap(await answer.blob());
+      sizes.push(`${bitmap.width}x${bitmap.height}` === icon.sizes ? icon.sizes : `bad ${icon.src}`);
+    }
+    return sizes;
+  });
+  check(manifest.length >= 2 && manifest.every((size) => !size.startsWith('bad')),
+        `${what}: the manifest's icons are ${manifest}`);
+  if (kept) {
+    const closed = new Promise((resolve) => server.close(resolve));
+    server.closeAllConnections();
+    await closed;
+    for (const program of ['finder', 'demo']) {
+      await page.goto(`${origin}/index.html?program=${program}`);
+      const started = await until(page, () => __vexa.firstFrame !== null, null,
+                                  `${what}: the ${program} starts`, 10000);
+      if (started) console.log(`page offline: the ${program} starts from the service worker`);
+    }
+    await new Promise((resolve) => server.listen(Number(new URL(origin).port), '127.0.0.1', resolve));
+  }
+  await page.close();
+  await context.close();
+  console.log(`page: the manifest's icons are ${manifest.join(', ')}`);
+}
+
+
+// The README's sizes of the site are the build's (tools/dev/web-sizes.sh puts
+// them there), each within 5 %.
+async function readmeSizes() {
+  const measured = await fs.readFile(path.join(site, '..', 'site-sizes.txt'), 'utf8');
+  const readme = await fs.readFile('README.md', 'utf8');
+  const pattern = /The finder comes to about .*? KB compressed\)\./s;
+  const written = (pattern.exec(readme) || [''])[0];
+  const numbers = (text) => [...text.matchAll(/(\d+) KB/g)].map((m) => Number(m[1]));
+  const want = numbers(measured);
+  const have = numbers(written);
+  check(want.length === 4 && have.length === 4 &&
+        want.every((n, i) => Math.abs(have[i] - n) <= 0.05 * n),
+        `the README's sizes (${have.join(', ')} KB) are not the build's (${want.join(', ')} KB): ` +
+        'run bash tools/dev/web-sizes.sh');
+  console.log(`figure: the site's sizes: ${measured.trim()}`);
+}
+
+let server = await startServer();
 const origin = `http://127.0.0.1:${server.address().port}`;
 // No sandbox: CI runs as root, where chromium refuses it. Shared memory from the
 // temporary folder: containers often give /dev/shm too little for a browser.
@@ -617,13 +1144,22 @@ async function closeBrowser(browser) {
 }
 let browser = null;
 try {
+  await readmeSizes();
   browser = await launchBrowser();
   await loadTimes(browser);
   await demoPauses(browser);
   await finderKeys(browser);
   await ownDataFile(browser);
   await pageControls(browser);
+  await demoSnapshots(browser);
+  await demoPace(browser);
+  await pageFailures(browser);
+  await screenSizes(browser);
+  await screenshotThenTyping(browser);
+  await offline(browser);
+  await searchRows(browser);
   await closeBrowser(browser);
+  await bigFiles();
   browser = await launchBrowser();
   await pacingAndIdle(browser);
 } catch (error) {

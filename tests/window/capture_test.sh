@@ -11,19 +11,14 @@ set -uo pipefail
 
 probe=$1
 gif_frames=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
 source "$(dirname "$0")/../support/xvfb_session.sh"
 fail() {
   echo "FAIL: $*"
-  [ -f "$work/out" ] && { echo "--- probe output"; cat "$work/out"; echo "--- probe errors"; cat "$work/err"; }
+  show_probe_output
   exit 1
 }
 
-start_xvfb 1600x1200 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1600x1200
 
 lines() { wc -l <"$work/out"; }
 wait_for_line() {
@@ -32,21 +27,6 @@ wait_for_line() {
     sleep 0.05
   done
   return 1
-}
-differing_pixels() {
-  local count
-  count=$(compare -metric AE "$1" "$2" null: 2>&1) && { echo "$count"; return; }
-  [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo "error"
-}
-expect_picture() {
-  local differing
-  for _ in $(seq 30); do
-    import -window "$wid" "$work/window.png" || fail "no screenshot of the window"
-    differing=$(differing_pixels "$work/window.png" "$1")
-    [ "$differing" = 0 ] && return
-    sleep 0.1
-  done
-  fail "$2: $differing pixels differ"
 }
 # The file of a capture announced on standard error as "window_probe: WORD FILE".
 announced() { sed -n "s/^window_probe: $1 \\([^ ]*\\).*/\\1/p" "$work/err" | tail -n 1; }
@@ -71,7 +51,7 @@ wid=$(timeout 20 xdotool search --sync --name '^window_probe$' | head -n 1)
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window took no focus"
 # The screen is large enough for 2x, which the window starts at: 1x first.
 xdotool windowsize "$wid" 640 480
-expect_picture "$work/headless.png" "the window differs from the headless picture"
+expect_picture "$wid" "$work/headless.png" "the window differs from the headless picture"
 
 # Ctrl+F5: the screen at its own size, as the headless picture has it.
 xdotool key ctrl+F5

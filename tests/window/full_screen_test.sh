@@ -9,37 +9,15 @@
 set -uo pipefail
 
 probe=$1
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
 source "$(dirname "$0")/../support/xvfb_session.sh"
 fail() {
   echo "FAIL: $*"
-  [ -f "$work/out" ] && { echo "--- probe output"; cat "$work/out"; echo "--- probe errors"; cat "$work/err"; }
+  show_probe_output
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 
-differing_pixels() {
-  local count
-  count=$(compare -metric AE "$1" "$2" null: 2>&1) && { echo "$count"; return; }
-  [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo "error"
-}
-# Waits until a screenshot of $1 (a window id, or root) is the picture $2.
-expect_picture() {
-  local differing
-  for _ in $(seq 40); do
-    import -window "$1" "$work/shot.png" 2>/dev/null || { sleep 0.1; continue; }
-    differing=$(differing_pixels "$work/shot.png" "$2")
-    [ "$differing" = 0 ] && return
-    sleep 0.1
-  done
-  cp "$work/shot.png" "$work/failed.png"
-  fail "$3: $differing pixels differ"
-}
 
 # The whole screen as the picture full screen should give: the headless picture
 # at 1x (1024 x 768 holds no 2x) in the middle, black around it.

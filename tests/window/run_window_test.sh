@@ -10,24 +10,15 @@ set -uo pipefail
 
 probe=$1
 close_window=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
-
 source "$(dirname "$0")/../support/xvfb_session.sh"
 
 fail() {
   echo "FAIL: $*"
-  if [ -f "$work/out" ]; then
-    echo "--- probe output"; cat "$work/out"
-    echo "--- probe errors"; cat "$work/err"
-  fi
+  show_probe_output
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 
 lines() { wc -l <"$work/out"; }
 
@@ -94,27 +85,8 @@ wait_for_probe_end() {
   done
 }
 
-# Pixels that differ between two pictures of the same size ("error" otherwise).
-differing_pixels() {
-  local count
-  count=$(compare -metric AE "$1" "$2" null: 2>&1) && { echo "$count"; return; }
-  [[ "$count" =~ ^[0-9]+$ ]] && echo "$count" || echo "error"
-}
-
 shot() { import -window "$wid" "$work/$1.png" || fail "no screenshot of the window"; }
 
-# Waits until a screenshot of the window is the picture $1 (frames come
-# asynchronously), failing with $2 when none is.
-expect_picture() {
-  local differing
-  for _ in $(seq 30); do
-    shot window
-    differing=$(differing_pixels "$work/window.png" "$1")
-    [ "$differing" = 0 ] && return
-    sleep 0.1
-  done
-  fail "$2: $differing pixels differ"
-}
 
 start_probe
 wid=$(timeout 20 xdotool search --sync --name '^window_probe$' | head -n 1)
@@ -123,13 +95,13 @@ timeout 10 xdotool windowfocus --sync "$wid" || fail "the window took no focus"
 
 # The window at 1x shows the headless picture pixel for pixel. Made larger, it
 # keeps the picture at 1x, centred on black; made small again, it is the picture.
-expect_picture "$work/headless.png" "the window differs from the headless picture"
+expect_picture "$wid" "$work/headless.png" "the window differs from the headless picture"
 xdotool windowsize "$wid" 900 500
 convert -size 900x500 xc:black "$work/headless.png" -geometry +130+10 -composite \
   "$work/letterboxed.png"
-expect_picture "$work/letterboxed.png" "the 900 x 500 window does not centre the picture at 1x"
+expect_picture "$wid" "$work/letterboxed.png" "the 900 x 500 window does not centre the picture at 1x"
 xdotool windowsize "$wid" 640 480
-expect_picture "$work/headless.png" "back at 640 x 480 the window differs from the headless picture"
+expect_picture "$wid" "$work/headless.png" "back at 640 x 480 the window differs from the headless picture"
 echo "window = headless picture, letterboxed when larger"
 
 pause_use=$(cpu_use 5)
@@ -215,7 +187,7 @@ done
 [ "$(tail -n 1 "$work/out")" = beamed ] || fail "the beams did not end"
 [ $beam_frames -ge 3 ] || fail "the white beam was on only $beam_frames of 4 screenshots"
 echo "white beam: on $beam_frames of 4 screenshots"
-expect_picture "$work/headless.png" "after the beams the window is not the headless picture"
+expect_picture "$wid" "$work/headless.png" "after the beams the window is not the headless picture"
 
 # A line read: the cursor blinks in the window (an underline in the text colour at
 # row 28, column 10) and never in the machine, so the window alternates between

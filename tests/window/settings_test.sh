@@ -9,10 +9,6 @@ set -uo pipefail
 
 vexwin=$1
 data=$2
-if ! command -v Xvfb >/dev/null; then
-  echo "Xvfb is not installed: skipped"
-  exit 77
-fi
 source "$(dirname "$0")/../support/xvfb_session.sh"
 fail() {
   echo "FAIL: $*"
@@ -22,8 +18,7 @@ fail() {
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 
 keys='{wait}{wait}BOSTON{Enter}{wait}{wait}{Enter}{wait}{Down}{wait}{Enter}'
 for video in headless window; do

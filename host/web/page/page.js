@@ -5,10 +5,15 @@
 // The address sets up runs as the environment does on the desktop:
 //   program=finder|demo   which program runs (the picker changes it)
 //   args=...              the command line (for example args=/NOINTRO)
-//   speed=max, keys=...   any other name is a VEXA_* setting: VEXA_SPEED, VEXA_KEYS
+//   speed=max, keys=...   any other name is a VEXA_* setting: VEXA_SPEED, VEXA_KEYS;
+//                         for test drivers also printer=refuse, keys_end=end and
+//                         snapshots=events (host/web/web_platform.cpp)
 // What the page tells (for scripts and tests), as events on window:
-//   vexa:frame, vexa:wait, vexa:print   as web_host.js tells them, with the program
+//   vexa:frame, vexa:wait, vexa:print, vexa:snapshot
+//              as web_host.js tells them, with the program
 //   vexa:end   {program, status, message, output}   a run ended and how
+//   vexa:data  {name, size, milliseconds}   a data file was taken, and how long
+//              that took from the choice
 
 const PROGRAMS = {
   finder: {name: 'vexwin', script: './vexwin.js'},
@@ -30,7 +35,7 @@ const jobList = document.getElementById('jobs');
 const printerLink = document.getElementById('printer-link');
 
 let chosen = query.get('program') === 'demo' ? 'demo' : 'finder';
-let data = null;  // the bytes of lum.dat, or null when there are none
+let data = null;  // lum.dat as a Blob (read where it lies), or null when there is none
 let dataVersion = 0;
 let run = null;  // the latest run: {program, instance, ended, done, output, errors}
 let jobCount = 0;
@@ -53,20 +58,30 @@ function download(blob, name) {
   setTimeout(() => URL.revokeObjectURL(link.href), 10000);
 }
 
-function showJob(program, text, complete) {
+// A print job in the printer panel: its title, a link that saves it whole, and
+// its text (the first 256 KiB of a bigger one, read from the job as it is shown).
+const SHOWN_JOB_BYTES = 256 * 1024;
+
+function showJob(program, job) {
   document.getElementById('no-jobs').hidden = true;
   const number = ++jobCount;
-  const lines = text.split('\r\n').length - 1;
   const item = document.createElement('li');
   const title = document.createElement('span');
-  title.textContent = `Job ${number}: ${program.name}, ${lines} line${lines === 1 ? '' : 's'}` +
-                      (complete ? '' : ' (cut short)');
+  title.textContent = `Job ${number}: ${program.name}, ${job.lines} line${job.lines === 1 ? '' : 's'}` +
+                      (job.complete ? '' : ' (cut short)');
   const save = document.createElement('a');
   save.textContent = 'save';
-  save.href = URL.createObjectURL(new Blob([text], {type: 'text/plain'}));
+  save.href = URL.createObjectURL(job.blob);
   save.download = `${program.name}-job-${number}.txt`;
   const body = document.createElement('pre');
-  body.textContent = text;
+  if (job.text !== null && job.blob.size <= SHOWN_JOB_BYTES) {
+    body.textContent = job.text;
+  } else {
+    job.blob.slice(0, SHOWN_JOB_BYTES).text().then((text) => {
+      body.textContent = text + `\n… (${job.blob.size.toLocaleString('en')} bytes in all: save it ` +
+                         'to see the rest)';
+    });
+  }
   item.append(title, save, body);
   jobList.append(item);
   printerLink.hidden = false;
@@ -113,7 +128,7 @@ async function startRun() {
       vexaSettings: settings,
       vexaData: data,
       vexaEvent: (type, detail) => {
-        if (type === 'print') showJob(program, detail.text, detail.complete);
+        if (type === 'print') showJob(program, detail);
         if (type === 'fullscreen') toggleFullScreen();
         tell(type, {...detail, program: program.name});
       },
@@ -149,14 +164,17 @@ function toggleFullScreen() {
 
 function describeData(name) {
   dataName.textContent = data === null ? 'none: choose a file'
-                                       : `${name}, ${data.length.toLocaleString('en')} bytes`;
+                                       : `${name}, ${data.size.toLocaleString('en')} bytes`;
 }
 
-async function useFile(file) {
-  data = new Uint8Array(await file.arrayBuffer());
+// A chosen file is read where it lies, a slice at a time as the program reads it:
+// taking it reads nothing.
+function useFile(file, chosenAt) {
+  data = file;
   ++dataVersion;
   describeData(file.name);
   if (run && run.instance && !run.ended) run.instance.vexaHost.setData(data);
+  tell('data', {name: file.name, size: file.size, milliseconds: performance.now() - chosenAt});
   canvas.focus();
 }
 
@@ -164,7 +182,7 @@ async function loadSample() {
   try {
     const response = await fetch('lum.dat');
     if (!response.ok) throw new Error(response.statusText);
-    data = new Uint8Array(await response.arrayBuffer());
+    data = await response.blob();
     describeData('the bundled sample');
   } catch (error) {
     data = null;
@@ -180,12 +198,15 @@ for (const input of document.querySelectorAll('input[name=program]')) {
 }
 document.getElementById('restart').addEventListener('click', () => startRun());
 document.getElementById('fullscreen').addEventListener('click', toggleFullScreen);
+// The keyboard goes back to the screen, so that typing goes on where it was (and
+// Enter does not take another screenshot).
 document.getElementById('screenshot').addEventListener('click', async () => {
+  canvas.focus();
   if (!run || !run.instance) return;
   download(await run.instance.vexaHost.screenshot(), `${run.program.name}-${++shotCount}.png`);
 });
 document.getElementById('data-file').addEventListener('change', (event) => {
-  if (event.target.files.length > 0) useFile(event.target.files[0]);
+  if (event.target.files.length > 0) useFile(event.target.files[0], event.timeStamp);
 });
 canvas.addEventListener('pointerdown', () => canvas.focus());
 
@@ -216,8 +237,14 @@ document.addEventListener('dragleave', (event) => {
 document.addEventListener('drop', (event) => {
   event.preventDefault();
   document.body.classList.remove('dropping');
-  if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0]);
+  if (event.dataTransfer.files.length > 0) useFile(event.dataTransfer.files[0], event.timeStamp);
 });
+
+// Kept for use without the network: the service worker holds the site once it
+// has been visited (service_worker.js).
+if ('serviceWorker' in navigator) {
+  navigator.serviceWorker.register('service_worker.js').catch(() => {});
+}
 
 choose(chosen);
 await loadSample();

@@ -17,22 +17,15 @@ picture_match=$1
 vexwin=$2
 vexdemo=$3
 data=$4
-for tool in Xvfb xdotool xterm kitty import; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: skipped"
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/../../support/xvfb_session.sh"
+skip_without Xvfb xdotool xterm kitty import
 
 fail() {
   echo "FAIL: $*"
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 unset VEXA_TERMINAL
 
 finder_keys='{wait}{wait}BOSTNO{Backspace}{Backspace}ON{Enter}{wait}{wait}{Down}{wait}{Up}{wait}{KpEnter}{Down}{wait}{Enter}'

@@ -14,14 +14,8 @@ picture_match=$2
 vexwin=$3
 vexdemo=$4
 data=$5
-for tool in Xvfb xdotool xterm kitty import sixel2png; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: skipped"
-    exit 77
-  fi
-done
-
 source "$(dirname "$0")/../../support/xvfb_session.sh"
+skip_without Xvfb xdotool xterm kitty import sixel2png
 
 fail() {
   echo "FAIL: $*"
@@ -31,8 +25,7 @@ fail() {
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 unset VEXA_TERMINAL
 
 # Headless snapshots: the finder's search for BOSTON (the loading screen, the

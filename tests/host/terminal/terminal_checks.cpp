@@ -1,12 +1,16 @@
 #include "tests/host/terminal/terminal_checks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "machine/cp437.h"
 #include "tests/host/terminal/image_tools.h"
+#include "tests/support/scenario.h"
 
 namespace vexa::test {
 
@@ -248,6 +252,39 @@ void ExpectGivenBack(const FakeTerminal& terminal, const termios& before,
     EXPECT_EQ(model.RowText(row, 1, model.columns()).find("^["), std::string::npos)
         << way << ": row " << row << " " << model.RowText(row, 1, model.columns());
   }
+}
+
+TmuxServer::TmuxServer(const std::string& name)
+    : socket_(name + "-" + std::to_string(getpid())), folder_(MakeTemporaryFolder("tmux")) {}
+
+TmuxServer::~TmuxServer() {
+  std::system(("tmux -L " + socket_ + " kill-server 2>/dev/null").c_str());
+}
+
+std::string TmuxServer::Run(const std::string& arguments) {
+  const std::filesystem::path out = folder_ / "out";
+  const int status = std::system(
+      ("tmux -L " + socket_ + " -f /dev/null " + arguments + " >'" + out.string() + "' 2>&1")
+          .c_str());
+  const std::string said = ReadWholeFile(out);
+  EXPECT_EQ(status, 0) << "tmux " << arguments << ": " << said;
+  return said;
+}
+
+TerminalModel TmuxServer::CapturePane(int columns, int rows) {
+  TerminalModel model(columns, rows);
+  const std::string text = Run("capture-pane -e -p -N -t 0");
+  std::size_t at = 0;
+  for (int row = 1; row <= rows && at < text.size(); ++row) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    model.Feed("\x1b[" + std::to_string(row) + ";1H" + text.substr(at, end - at));
+    at = end + 1;
+  }
+  return model;
+}
+
+bool TmuxServer::HasSession() const {
+  return std::system(("tmux -L " + socket_ + " has-session 2>/dev/null").c_str()) == 0;
 }
 
 }  // namespace vexa::test

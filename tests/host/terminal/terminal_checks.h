@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -76,5 +77,29 @@ bool PumpUntilShown(FakeTerminal& terminal, const FakeTerminalProfile& profile, 
 // them), the main screen, the cursor shown, autowrap on, the keyboard as it was.
 void ExpectGivenBack(const FakeTerminal& terminal, const termios& before,
                      const std::string& sttyBefore, const char* way);
+
+// A tmux server of the test's own (its own socket, no configuration), ended with
+// the object however the test ends. tmux draws no images but keeps every cell.
+class TmuxServer {
+ public:
+  explicit TmuxServer(const std::string& name);
+  ~TmuxServer();
+  TmuxServer(const TmuxServer&) = delete;
+  TmuxServer& operator=(const TmuxServer&) = delete;
+
+  // Runs a tmux command on this server; its output. A failing command fails the test.
+  std::string Run(const std::string& arguments);
+
+  // The first pane read into a model terminal of its size, a row at a time
+  // (tmux's colours carry on from one row to the next).
+  TerminalModel CapturePane(int columns, int rows);
+
+  // Whether the server still has a session (it ends with the last one).
+  bool HasSession() const;
+
+ private:
+  std::string socket_;
+  std::filesystem::path folder_;
+};
 
 }  // namespace vexa::test

@@ -375,37 +375,13 @@ TEST(TerminalHostRun, ALostTerminalEndsTheRunAsAHangup) {
 // host without a display there too.
 TEST(TerminalHostInTmux, TheTextScreenAndHalfBlocksAreItsCells) {
   if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux missing";
-  const std::string socket = "vexa-terminal-host-test-" + std::to_string(getpid());
+  TmuxServer tmux("vexa-terminal-host-test");
   const fs::path folder = MakeTemporaryFolder("tmux-run");
-  const auto tmux = [&](const std::string& arguments) {
-    const fs::path out = folder / "tmux.out";
-    const int status = std::system(
-        ("tmux -L " + socket + " -f /dev/null " + arguments + " >'" + out.string() + "' 2>&1")
-            .c_str());
-    EXPECT_EQ(status, 0) << "tmux " << arguments << ": " << ReadWholeFile(out);
-    return ReadWholeFile(out);
-  };
-  struct Server {
-    std::string socket;
-    ~Server() { std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str()); }
-  } server{socket};
-  // The pane read into a model terminal a row at a time (tmux's colours carry on
-  // from one row to the next).
-  const auto capture = [&] {
-    TerminalModel model(107, 38);
-    const std::string text = tmux("capture-pane -e -p -N -t 0");
-    std::size_t at = 0;
-    for (int row = 1; row <= 38 && at < text.size(); ++row) {
-      const std::size_t end = std::min(text.find('\n', at), text.size());
-      model.Feed("\x1b[" + std::to_string(row) + ";1H" + text.substr(at, end - at));
-      at = end + 1;
-    }
-    return model;
-  };
+  const auto capture = [&] { return tmux.CapturePane(107, 38); };
   const fs::path snapshots = folder / "snapshots";
-  tmux("new-session -d -x 107 -y 38 'cd " + std::string(VEXA_DATA_DIR) +
-       " && env -u DISPLAY -u WAYLAND_DISPLAY -u VEXA_VIDEO VEXA_SNAPSHOTS=" + snapshots.string() +
-       " " + VEXWIN_PATH + " /NOINTRO'");
+  tmux.Run("new-session -d -x 107 -y 38 'cd " + std::string(VEXA_DATA_DIR) +
+           " && env -u DISPLAY -u WAYLAND_DISPLAY -u VEXA_VIDEO VEXA_SNAPSHOTS=" +
+           snapshots.string() + " " + VEXWIN_PATH + " /NOINTRO'");
   const auto shown = [&](int number) -> std::optional<ShownSnapshot> {
     char stem[16];
     std::snprintf(stem, sizeof stem, "%04d.json", number);
@@ -447,10 +423,9 @@ TEST(TerminalHostInTmux, TheTextScreenAndHalfBlocksAreItsCells) {
             }),
             "");
   // Ctrl+C ends the run, and with it the session.
-  tmux("send-keys -t 0 C-c");
-  const std::string alive = "tmux -L " + socket + " has-session 2>/dev/null";
-  for (int i = 0; i < 100 && std::system(alive.c_str()) == 0; ++i) usleep(50000);
-  EXPECT_NE(std::system(alive.c_str()), 0) << "still running after Ctrl+C";
+  tmux.Run("send-keys -t 0 C-c");
+  for (int i = 0; i < 100 && tmux.HasSession(); ++i) usleep(50000);
+  EXPECT_FALSE(tmux.HasSession()) << "still running after Ctrl+C";
 }
 
 }  // namespace

@@ -316,21 +316,5 @@ TEST(TerminalInput, AnOverlongSequenceIsSkippedToItsEndWithoutTypingIt) {
   EXPECT_EQ(ToldAll(events), "key 44; char 122");
 }
 
-TEST(TerminalInput, UsKeysOfThePrintableCharacters) {
-  // Every printable character has its key; the shifted ones with Shift.
-  for (char c = 0x20; c < 0x7F; ++c) {
-    const auto press = UsKeyOfCharacter(c);
-    ASSERT_TRUE(press.has_value()) << int{c};
-    const bool shifted =
-        std::string_view("~!@#$%^&*()_+{}|:\"<>?").find(c) != std::string_view::npos ||
-        (c >= 'A' && c <= 'Z');
-    EXPECT_EQ(press->shift, shifted) << c;
-  }
-  EXPECT_EQ(UsKeyOfCharacter('q')->scanCode, 16);
-  EXPECT_EQ(UsKeyOfCharacter('/')->scanCode, 53);
-  EXPECT_EQ(UsKeyOfCharacter('`')->scanCode, 41);
-  EXPECT_FALSE(UsKeyOfCharacter('\x7f').has_value());
-}
-
 }  // namespace
 }  // namespace vexa::test

@@ -457,43 +457,18 @@ TEST(TerminalOnAPty, KeysArriveAsTheTerminalsKeyboardModeSendsThem) {
 TEST(TerminalInTmux, TheTextScreenAndHalfBlocksAreItsCells) {
   if (std::system("command -v tmux >/dev/null") != 0) GTEST_SKIP() << "tmux missing";
   const Screens& screens = SearchScreens();
-  const std::string socket = "vexa-terminal-test-" + std::to_string(getpid());
-  const auto tmux = [&](const std::string& arguments) {
-    const fs::path out = MakeTemporaryFolder("tmux") / "out";
-    const int status = std::system(
-        ("tmux -L " + socket + " -f /dev/null " + arguments + " >'" + out.string() + "' 2>&1")
-            .c_str());
-    EXPECT_EQ(status, 0) << "tmux " << arguments << ": " << ReadWholeFile(out);
-    return ReadWholeFile(out);
-  };
-  // The server ends with the test, however it ends.
-  struct Server {
-    std::string socket;
-    ~Server() { std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str()); }
-  } server{socket};
+  TmuxServer tmux("vexa-terminal-test");
   const auto waitFor = [](const ShowLog& log, const std::string& prefix) {
     for (int i = 0; i < 200 && !log.Has(prefix); ++i) usleep(50000);
     return log.Has(prefix);
   };
-  // The pane read into a model terminal, a row at a time (tmux's colours carry
-  // from one row to the next).
-  const auto capture = [&] {
-    TerminalModel model(107, 38);
-    const std::string text = tmux("capture-pane -e -p -N -t 0");
-    std::size_t at = 0;
-    for (int row = 1; row <= 38 && at < text.size(); ++row) {
-      const std::size_t end = std::min(text.find('\n', at), text.size());
-      model.Feed("\x1b[" + std::to_string(row) + ";1H" + text.substr(at, end - at));
-      at = end + 1;
-    }
-    return model;
-  };
   ShowLog log;
-  tmux("new-session -d -x 107 -y 38 '" + std::string(TERMINAL_SHOW_PATH) + " --log " +
-       log.File().string() + " " + screens.loading.string() + " " + screens.listing.string() + "'");
+  tmux.Run("new-session -d -x 107 -y 38 '" + std::string(TERMINAL_SHOW_PATH) + " --log " +
+           log.File().string() + " " + screens.loading.string() + " " + screens.listing.string() +
+           "'");
   ASSERT_TRUE(waitFor(log, "shown 1 "));
   EXPECT_TRUE(log.Has("mode blocks ")) << log.Lines().at(1);
-  ExpectTextScreen(capture(), LoadShownSnapshot(screens.loading));
+  ExpectTextScreen(tmux.CapturePane(107, 38), LoadShownSnapshot(screens.loading));
 
   const pid_t pid = std::stoi(log.Find("pid ").substr(4));
   kill(pid, SIGUSR1);
@@ -502,21 +477,7 @@ TEST(TerminalInTmux, TheTextScreenAndHalfBlocksAreItsCells) {
   IndexedPicture small;
   ScaleNearest(LoadShownSnapshot(screens.listing).picture, plan.picture.width, plan.picture.height,
                small);
-  const TerminalModel model = capture();
-  for (int row = 0; row < plan.picture.height / 2; ++row) {
-    for (int x = 0; x < plan.picture.width; ++x) {
-      const ModelCell& cell = model.Cell(plan.row + row, plan.column + x);
-      const Rgb upper =
-          small.palette[small.pixels[static_cast<std::size_t>(2 * row * small.width + x)]];
-      const Rgb lower =
-          small.palette[small.pixels[static_cast<std::size_t>((2 * row + 1) * small.width + x)]];
-      ASSERT_EQ(cell.background, lower) << row << ", " << x;
-      if (upper != lower) {
-        ASSERT_EQ(cell.character, U'\u2580') << row << ", " << x;
-        ASSERT_EQ(cell.foreground, upper) << row << ", " << x;
-      }
-    }
-  }
+  EXPECT_EQ(HalfBlocksDifference(tmux.CapturePane(107, 38), small, plan.row, plan.column), "");
   kill(pid, SIGUSR1);
   for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i) usleep(50000);
   EXPECT_NE(kill(pid, 0), 0) << "still running";
