@@ -51,6 +51,9 @@ void ListMatch() {
 Step RunSearch() {
   ShowSearching();
   OpenInputFile("lum.dat");
+  // The listing shows the start of a line, so that much of each is all it reads:
+  // a long line of a pipe is kept only that far while it is searched.
+  LimitFoundLines(kListingWidth);
   TheFinder().listing = Listing{};
   RestoreScreen();
   const std::string& query = TheFinder().query;

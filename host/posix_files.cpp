@@ -3,26 +3,71 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
-#include "host/read_ahead.h"
 #include "machine/platform_link.h"
 #include "machine/stop.h"
 
 namespace vexa {
 namespace {
 
+#if !defined(__EMSCRIPTEN__)
+// The thread that opens the files (the program's) while it waits in a read of
+// one, and the signal that cuts such a read short (caught by a handler that does
+// nothing, without SA_RESTART, installed before the first read it may cut).
+pthread_t programThread{};
+std::atomic<bool> programThreadReads{false};
+constexpr int kCutShortSignal = SIGURG;
+
+extern "C" void ReadCutShort(int) {}
+
+void CatchCutShortSignal() {
+  static const bool caught = [] {
+    struct sigaction action {};
+    action.sa_handler = ReadCutShort;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    return sigaction(kCutShortSignal, &action, nullptr) == 0;
+  }();
+  (void)caught;
+}
+
+// Marks a read on the program's thread for the time it waits.
+class ProgramsRead {
+ public:
+  ProgramsRead() : mine_(pthread_equal(pthread_self(), programThread) != 0) {
+    if (mine_) programThreadReads.store(true, std::memory_order_release);
+  }
+  ~ProgramsRead() {
+    if (mine_) programThreadReads.store(false, std::memory_order_release);
+  }
+  ProgramsRead(const ProgramsRead&) = delete;
+  ProgramsRead& operator=(const ProgramsRead&) = delete;
+
+ private:
+  bool mine_;
+};
+#else
+struct ProgramsRead {};
+void CatchCutShortSignal() {}
+#endif
+
 InputFileRead readCall = nullptr;      // nullptr: read(2)
-InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and only big files read ahead
+InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and the platform's read-ahead
+ReadAheadWay forcedWay;                // with readAtCall: how every regular file is read ahead
 
 ReadResult Failed(int error) {
   return ReadResult{.size = 0, .failure = std::strerror(error)};
@@ -48,8 +93,12 @@ class PosixFileSource final : public FileSource {
         if (ready < 0 && errno != EINTR) return Failed(errno);
         if (ready <= 0) continue;
       }
-      const std::ptrdiff_t count =
-          readCall != nullptr ? readCall(descriptor_, into, room) : read(descriptor_, into, room);
+      std::ptrdiff_t count = 0;
+      {
+        const ProgramsRead waiting;
+        count =
+            readCall != nullptr ? readCall(descriptor_, into, room) : read(descriptor_, into, room);
+      }
       if (count >= 0) return ReadResult{.size = static_cast<std::size_t>(count), .failure = {}};
       if (errno != EINTR && errno != EAGAIN) return Failed(errno);
     }
@@ -57,11 +106,16 @@ class PosixFileSource final : public FileSource {
 
   ReadResult ReadAt(char* into, std::size_t room, std::int64_t at) override {
     for (;;) {
-      const std::ptrdiff_t count = readAtCall != nullptr ? readAtCall(descriptor_, into, room, at)
-                                   : readCall != nullptr ? ReadAtThroughReadCall(into, room, at)
-                                                         : pread(descriptor_, into, room, at);
+      std::ptrdiff_t count = 0;
+      {
+        const ProgramsRead waiting;
+        count = readAtCall != nullptr ? readAtCall(descriptor_, into, room, at)
+                : readCall != nullptr ? ReadAtThroughReadCall(into, room, at)
+                                      : pread(descriptor_, into, room, at);
+      }
       if (count >= 0) return ReadResult{.size = static_cast<std::size_t>(count), .failure = {}};
-      if (errno != EINTR && errno != EAGAIN) return Failed(errno);
+      if (errno == EINTR) return ReadResult{.size = 0, .failure = {}, .interrupted = true};
+      if (errno != EAGAIN) return Failed(errno);
     }
   }
 
@@ -90,6 +144,10 @@ class PosixFileSystem final : public FileSystem {
       : readAhead_(readAhead), missing_(missing) {}
 
   std::unique_ptr<FileSource> Open(const std::string& name, OpenFailure& failure) override {
+#if !defined(__EMSCRIPTEN__)
+    programThread = pthread_self();
+#endif
+    CatchCutShortSignal();
     int descriptor = -1;
     for (;;) {
       descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -125,14 +183,14 @@ class PosixFileSystem final : public FileSystem {
     return names;
   }
 
-  // A regular file big enough to pay for the threads (any, with a read call set
-  // for the read-ahead), unless a read call is set for reading it in order.
-  std::unique_ptr<BlocksAhead> ReadAhead(FileSource& source) override {
-    if (readAhead_ == nullptr || readCall != nullptr || source.Kind() != FileKind::kRegular) {
+  // A regular file, where the read-ahead says it pays (any, the way the tests
+  // set, with a read call set for the read-ahead), unless a read call is set for
+  // reading it in order.
+  std::unique_ptr<BlocksAhead> ReadAhead(std::shared_ptr<FileSource> source) override {
+    if (readAhead_ == nullptr || readCall != nullptr || source->Kind() != FileKind::kRegular) {
       return nullptr;
     }
-    if (source.Size() < kReadAheadFrom && readAtCall == nullptr) return nullptr;
-    return readAhead_(source);
+    return readAhead_(std::move(source), readAtCall != nullptr ? forcedWay : ReadAheadWay{});
   }
 
  private:
@@ -160,12 +218,21 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
   return std::make_unique<PosixFileSystem>(readAhead, missing);
 }
 
+void CutProgramsFileReadShort() noexcept {
+#if !defined(__EMSCRIPTEN__)
+  if (programThreadReads.load(std::memory_order_acquire)) {
+    pthread_kill(programThread, kCutShortSignal);
+  }
+#endif
+}
+
 void UseInputFileRead(InputFileRead read) {
   readCall = read;
 }
 
-void UseInputFileReadAt(InputFileReadAt readAt) {
+void UseInputFileReadAt(InputFileReadAt readAt, ReadAheadWay way) {
   readAtCall = readAt;
+  forcedWay = way;
 }
 
 }  // namespace vexa

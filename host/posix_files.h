@@ -3,8 +3,8 @@
 // opened without waiting (a FIFO with no writer opens at once) and read in order
 // with read(2), a file that may keep the reader waiting (a pipe, a FIFO, a
 // terminal) waited on in 20 ms slices, each a stop check; a regular file is read
-// again, and read ahead, with pread(2). Where the platform reads ahead, a regular
-// file of kReadAheadFrom bytes or more is read ahead (read_ahead.h).
+// again, and read ahead, with pread(2). Where the platform reads ahead, a big
+// regular file is read ahead where that pays (read_ahead.h).
 //
 // The read calls can be replaced, for the tests and fuzzers that check how the
 // reader copes with reads of any size, interrupted reads and failed reads, in
@@ -20,8 +20,17 @@
 
 namespace vexa {
 
+// How a regular file is read ahead: by this many threads (0: as many as pay,
+// the platform's choice, none for a small file), and whether the read-ahead may
+// end early where it does not pay (read_ahead.h).
+struct ReadAheadWay {
+  int readers = 0;
+  bool mayEndEarly = true;
+};
+
 // Starts reading a regular file ahead: the platform's read-ahead, or nullptr.
-using ReadAheadStarter = std::unique_ptr<BlocksAhead> (*)(FileSource& source);
+using ReadAheadStarter = std::unique_ptr<BlocksAhead> (*)(std::shared_ptr<FileSource> source,
+                                                          const ReadAheadWay& way);
 
 // Why a file that no name in any letter case finds cannot be opened, and what to
 // do, in the words of the platform, for the one line of the refusal.
@@ -36,6 +45,14 @@ std::string MissingOnTheDesktop(const std::string& name);
 // `missing`.
 std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
                                                 MissingFileWords missing = MissingOnTheDesktop);
+
+// Cuts short a read of the input file the program's thread (the one that opens
+// files) is waiting in, if it is in one, as a signal would: the read comes back
+// interrupted, and the reader makes its stop check, where the host takes its
+// turn. For a thread of the host's that asked for a turn the program has not
+// given for a while (a read of a regular file on a slow mount waits in the
+// kernel, which no slice cuts short). Safe from any thread; a no-op in the page.
+void CutProgramsFileReadShort() noexcept;
 
 // Called as read(2) is, for every read of the open input file: returns the number
 // of bytes placed in `buffer` (at most `size`; 0 at the end of the file), or -1
@@ -54,8 +71,10 @@ using InputFileReadAt = std::ptrdiff_t (*)(int descriptor, void* buffer, std::si
                                            std::int64_t offset);
 
 // Makes `readAt` the read-ahead's read call, and has every regular file read ahead
-// however small it is (where the platform reads ahead); nullptr makes it pread(2)
-// again, for big files only.
-void UseInputFileReadAt(InputFileReadAt readAt);
+// however small it is and whatever the processors, the way `way` says (where the
+// platform reads ahead); nullptr makes it pread(2) again, with the platform's
+// choice of threads, for big files only.
+void UseInputFileReadAt(InputFileReadAt readAt,
+                        ReadAheadWay way = {.readers = 2, .mayEndEarly = false});
 
 }  // namespace vexa

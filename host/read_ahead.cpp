@@ -1,113 +1,150 @@
-// Block k, the raw bytes [k, k + 1) times kFileBlockBytes, goes to slot k % kSlots
-// and is read by thread k % readerCount, whole unless the file ends in it; the
-// reader (the thread that reads the lines) holds one block, and the threads fill
-// the slots of the blocks after it. Moving to the next block takes its slot,
-// copies the bytes carried along in front of it and gives the slot held before
-// back; the blocks are never copied. A slot's bytes belong to whoever the numbers
-// say: block k may be filled while k < held + kSlots, and is the reader's once its
-// slot's number is k. Each side waits on the other's number (a short spin, then
-// the kernel).
+// Block k, the raw bytes [k, k + 1) times kFileBlockBytes, goes to slot k % slots
+// and is read by thread k % readers, whole unless the file ends in it; the reader
+// (the thread that reads the lines) holds one block, and the threads fill the
+// slots of the blocks after it. Moving to the next block takes its slot, copies
+// the bytes carried along in front of it and gives the slot held before back; the
+// blocks are never copied. A slot's bytes belong to whoever the numbers say:
+// block k may be filled while k < held + slots, and is the reader's once its
+// slot's number is k.
 //
-// The threads also make each block they fill ready (machine/block_search.h:
-// PrepareBlockAhead): clean, and searched for the text FindLine last looked for,
-// as FindLine would search it alone, so a block in which the text is not found is
-// never looked at but at its end.
+// The waits are the kernel's (a futex) and each side is woken only when it
+// sleeps: the reader sleeps on `filled` for one block (`wanted`: the last of the
+// round the threads read side by side, then the one it takes next), in slices
+// that are each a stop check; a thread sleeps on `room` until the ring has room
+// for its next block, and the reader wakes the sleepers once every kRoomToWake
+// blocks it takes, or at once when it must wait itself. Nothing spins.
+//
+// The threads share the ring and the source with the read-ahead object (a
+// shared_ptr each): destroying the object asks them to end and waits for none.
 #include "host/read_ahead.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
-#include <string_view>
 #include <utility>
 
+#include "host/processors.h"
 #include "machine/block_search.h"
 #include "machine/platform_link.h"
+#include "machine/stop.h"
 
 namespace vexa {
 namespace {
 
 constexpr std::size_t kBlockBytes = kFileBlockBytes;
-// The threads: one fewer than the processors, up to kMostReaders (each copies out
-// of the kernel and searches a fifth of the file at most; more gain little), and
-// three slots for each.
-constexpr int kMostReaders = 5;
-constexpr std::size_t kSlots = 3 * kMostReaders;
+// Each thread has this many slots of the ring: blocks ready while the reader
+// works on a block with many finds, and room left while a thread waits.
+constexpr std::int64_t kSlotsPerReader = 4;
+// A thread waiting for room is woken once every this many blocks the reader takes.
+constexpr std::int64_t kRoomToWake = 4;
 
-class ReadAhead final : public BlocksAhead {
- public:
-  explicit ReadAhead(FileSource& source) : source_(source) {}
-  ~ReadAhead() override { StopReaders(); }
-  ReadAhead(const ReadAhead&) = delete;
-  ReadAhead& operator=(const ReadAhead&) = delete;
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+                  std::atomic<std::uint32_t>::is_always_lock_free,
+              "a futex word");
 
-  // Starts the threads; false when they cannot be started. They take no signals:
-  // those are the reader's, whose stop checks see them.
-  bool Start();
+// Sleeps while `word` holds `seen`, until woken, a signal, or (timeoutMs >= 0)
+// that many milliseconds.
+void SleepWhile(std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs) {
+  timespec timeout{.tv_sec = timeoutMs / 1000, .tv_nsec = (timeoutMs % 1000) * 1000000L};
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+          timeoutMs >= 0 ? &timeout : nullptr, nullptr, 0);
+}
 
-  const AheadBlock& TakeNext(const char* carried, std::size_t carry) override;
-  void SearchFor(std::string_view text) override;
+// Changes `word` and wakes whoever sleeps on it.
+void WakeAll(std::atomic<std::uint32_t>& word) {
+  word.fetch_add(1, std::memory_order_seq_cst);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
+}
 
- private:
+// What the read-ahead object and its threads share.
+struct Ring {
   struct Slot {
     BlockBuffer buffer;
     std::atomic<std::int64_t> number{-1};  // the block it holds once filled
     AheadBlock block;
   };
-  struct Reader {
-    ReadAhead* ahead = nullptr;
-    int index = 0;
-    pthread_t thread{};
-  };
 
-  Slot& SlotOf(std::int64_t block) {
-    return slots_[static_cast<std::size_t>(block + std::int64_t{kSlots}) % kSlots];
+  Ring(std::shared_ptr<FileSource> file, int readerCount)
+      : source(std::move(file)),
+        readers(readerCount),
+        slotCount(kSlotsPerReader * readerCount),
+        slots(std::make_unique<Slot[]>(static_cast<std::size_t>(slotCount))) {
+    for (std::int64_t i = 0; i < slotCount; ++i) {
+      Slot& slot = slots[static_cast<std::size_t>(i)];
+      slot.buffer.Allocate();
+      slot.block.bytes = slot.buffer.block;
+    }
   }
-  bool FillBlock(std::int64_t k);
-  static void* Thread(void* argument);
-  void StopReaders();
 
-  FileSource& source_;
-  Slot slots_[kSlots];
-  Reader readers_[kMostReaders];
-  int readerCount_ = 0;  // the threads of this file
-  int running_ = 0;      // threads started and not yet joined
-  std::atomic<std::int64_t> held_{-1};
-  // Moves on with held_, and when the threads are to quit: what they wait on.
-  std::atomic<std::uint32_t> moves_{0};
-  std::atomic<bool> quit_{false};
+  Slot& SlotOf(std::int64_t block) { return slots[static_cast<std::size_t>(block % slotCount)]; }
+
+  // Waits until block k may be filled; false when the read-ahead is to end.
+  bool WaitForRoom(std::int64_t k);
+  // Fills the slot of block k and hands it to the reader; false when that block
+  // ended the file or failed, or the read-ahead is to end.
+  bool FillBlock(std::int64_t k);
+
+  const std::shared_ptr<FileSource> source;
+  const int readers;
+  const std::int64_t slotCount;
+  const std::unique_ptr<Slot[]> slots;
+  std::atomic<std::int64_t> held{-1};  // the block the reader took last
+  std::atomic<bool> started{false};    // the reader has asked for blocks, or said what it looks for
+  std::atomic<bool> quit{false};
+  std::atomic<std::uint32_t> room{0};    // what the threads sleep on
+  std::atomic<int> sleepers{0};          // threads asleep on it, or about to be
+  std::atomic<std::uint32_t> filled{0};  // what the reader sleeps on
+  std::atomic<std::int64_t> wanted{-1};  // the block it sleeps for
   // The text to search the blocks for: set by the reader, taken by each thread
-  // for each block, under the mutex.
-  pthread_mutex_t textMutex_ = PTHREAD_MUTEX_INITIALIZER;
-  std::shared_ptr<const std::string> text_;
+  // for each block.
+  std::mutex textMutex;
+  std::shared_ptr<const std::string> text;
 };
 
-// Fills the slot of block k and tells the reader; false when that block ended
-// the file or failed, or the read-ahead is to quit.
-bool ReadAhead::FillBlock(std::int64_t k) {
+bool Ring::WaitForRoom(std::int64_t k) {
   for (;;) {
-    const std::uint32_t seen = moves_.load(std::memory_order_acquire);
-    if (quit_.load(std::memory_order_acquire)) return false;
-    if (k < held_.load(std::memory_order_acquire) + std::int64_t{kSlots}) break;
-    moves_.wait(seen, std::memory_order_acquire);
+    const auto admitted = [&] {
+      return started.load(std::memory_order_seq_cst) &&
+             k < held.load(std::memory_order_seq_cst) + slotCount;
+    };
+    if (quit.load(std::memory_order_seq_cst)) return false;
+    if (admitted()) return true;
+    const std::uint32_t seen = room.load(std::memory_order_seq_cst);
+    sleepers.fetch_add(1, std::memory_order_seq_cst);
+    if (!quit.load(std::memory_order_seq_cst) && !admitted()) SleepWhile(room, seen, -1);
+    sleepers.fetch_sub(1, std::memory_order_seq_cst);
   }
+}
+
+bool Ring::FillBlock(std::int64_t k) {
   Slot& slot = SlotOf(k);
   AheadBlock& block = slot.block;
   const std::int64_t at = k * static_cast<std::int64_t>(kBlockBytes);
-  std::size_t size = 0;
   block.failure.clear();
-  pthread_mutex_lock(&textMutex_);
-  block.searchedFor = text_;
-  pthread_mutex_unlock(&textMutex_);
+  block.readOnInOrder = false;
+  {
+    const std::lock_guard<std::mutex> lock(textMutex);
+    block.searchedFor = text;
+  }
   // A short read is not the end: only a read that gives nothing is.
-  while (size < kBlockBytes && !quit_.load(std::memory_order_relaxed)) {
-    ReadResult read = source_.ReadAt(block.bytes + size, kBlockBytes - size,
+  std::size_t size = 0;
+  while (size < kBlockBytes) {
+    if (quit.load(std::memory_order_relaxed)) return false;
+    ReadResult read = source->ReadAt(block.bytes + size, kBlockBytes - size,
                                      at + static_cast<std::int64_t>(size));
+    if (read.interrupted) continue;
     if (!read.failure.empty()) {
       block.failure = std::move(read.failure);
       break;
@@ -119,77 +156,154 @@ bool ReadAhead::FillBlock(std::int64_t k) {
   PrepareBlockAhead(block);
   // The reader goes no further than the file's end, a failed read or a Ctrl-Z.
   const bool goOn = block.rawSize == kBlockBytes && block.failure.empty() && !block.endOfText;
-  slot.number.store(k, std::memory_order_release);  // the slot is the reader's from here
-  slot.number.notify_all();
+  slot.number.store(k, std::memory_order_seq_cst);  // the slot is the reader's from here
+  if (wanted.load(std::memory_order_seq_cst) == k) WakeAll(filled);
   return goOn;
 }
 
-void* ReadAhead::Thread(void* argument) {
-  const auto& reader = *static_cast<const Reader*>(argument);
-  const int step = reader.ahead->readerCount_;
-  for (std::int64_t k = reader.index; reader.ahead->FillBlock(k); k += step) {
+struct ThreadStart {
+  std::shared_ptr<Ring> ring;
+  int index = 0;
+};
+
+void* ReadBlocks(void* argument) {
+  const std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
+  Ring& ring = *start->ring;
+  for (std::int64_t k = start->index; ring.WaitForRoom(k) && ring.FillBlock(k); k += ring.readers) {
   }
   return nullptr;
 }
 
-// Stops the threads: each ends after the read it is in.
-void ReadAhead::StopReaders() {
-  quit_.store(true, std::memory_order_release);
-  moves_.fetch_add(1, std::memory_order_release);
-  moves_.notify_all();
-  for (int i = 0; i < running_; ++i) pthread_join(readers_[i].thread, nullptr);
-  running_ = 0;
+class ReadAhead final : public BlocksAhead {
+ public:
+  ReadAhead(std::shared_ptr<Ring> ring, bool mayEndEarly)
+      : ring_(std::move(ring)), mayEndEarly_(mayEndEarly) {}
+  ~ReadAhead() override { End(); }
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  const AheadBlock& TakeNext(const char* carried, std::size_t carry) override;
+  void SearchFor(std::shared_ptr<const std::string> text) override;
+
+ private:
+  void Begin() {
+    if (ring_->started.load(std::memory_order_relaxed)) return;
+    ring_->started.store(true, std::memory_order_seq_cst);
+    WakeAll(ring_->room);
+  }
+  void End() {
+    ring_->quit.store(true, std::memory_order_seq_cst);
+    WakeAll(ring_->room);
+  }
+  void WaitForBlock(std::int64_t k, const Ring::Slot& slot);
+  // Whether the read-ahead ends with `block`, just taken (read_ahead.h).
+  bool EndsWith(const AheadBlock& block);
+
+  std::shared_ptr<Ring> ring_;
+  const bool mayEndEarly_;
+  std::shared_ptr<const std::string> text_;  // what the reader looks for
+  int denseInARow_ = 0;
+};
+
+// The threads read a round of blocks side by side: the reader sleeps first for
+// the last block of the round k is in, so that it sleeps once a round rather than
+// once a block, then for block k itself. That block is always filled: a thread
+// fills each of its blocks up to the first that ends the file's reading (an empty
+// one past its end included), and the blocks of a round are all other threads'.
+void ReadAhead::WaitForBlock(std::int64_t k, const Ring::Slot& slot) {
+  Ring& ring = *ring_;
+  std::int64_t target = k + ring.readers - 1;
+  while (slot.number.load(std::memory_order_acquire) != k) {
+    const std::uint32_t seen = ring.filled.load(std::memory_order_seq_cst);
+    ring.wanted.store(target, std::memory_order_seq_cst);
+    if (ring.SlotOf(target).number.load(std::memory_order_seq_cst) == target) {
+      if (target == k) break;
+      target = k;
+      continue;
+    }
+    // The thread of that block may be waiting for room the reader gave back.
+    if (ring.sleepers.load(std::memory_order_seq_cst) > 0) WakeAll(ring.room);
+    SleepWhile(ring.filled, seen, kWaitSliceMs);
+    CheckStop();
+    target = k;
+  }
+  ring.wanted.store(-1, std::memory_order_relaxed);
 }
 
-bool ReadAhead::Start() {
-  for (Slot& slot : slots_) {
-    slot.buffer.Allocate();
-    slot.block.bytes = slot.buffer.block;
+bool ReadAhead::EndsWith(const AheadBlock& block) {
+  if (!mayEndEarly_) return false;
+  const bool searched = text_ != nullptr && block.searchedFor == text_;
+  if (text_ == nullptr || (searched && !block.allFound)) {
+    ++denseInARow_;
+  } else if (searched) {
+    denseInARow_ = 0;
   }
-  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
-  readerCount_ = static_cast<int>(std::clamp(processors - 1, 1L, long{kMostReaders}));
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  for (int i = 0; i < readerCount_; ++i) {
-    readers_[i].ahead = this;
-    readers_[i].index = i;
-    if (pthread_create(&readers_[i].thread, nullptr, Thread, &readers_[i]) != 0) break;
-    ++running_;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (running_ == readerCount_) return true;
-  StopReaders();
-  return false;
+  return denseInARow_ >= kDenseBlocksToEnd;
 }
 
 const AheadBlock& ReadAhead::TakeNext(const char* carried, std::size_t carry) {
-  const std::int64_t k = held_.load(std::memory_order_relaxed) + 1;
-  Slot& slot = SlotOf(k);
-  for (std::int64_t seen; (seen = slot.number.load(std::memory_order_acquire)) != k;) {
-    slot.number.wait(seen, std::memory_order_acquire);
-  }
+  Ring& ring = *ring_;
+  Begin();
+  const std::int64_t k = ring.held.load(std::memory_order_relaxed) + 1;
+  Ring::Slot& slot = ring.SlotOf(k);
+  WaitForBlock(k, slot);
   std::memcpy(slot.block.bytes - carry, carried, carry);
-  held_.store(k, std::memory_order_release);
-  moves_.fetch_add(1, std::memory_order_release);
-  moves_.notify_all();
+  ring.held.store(k, std::memory_order_seq_cst);  // the slot taken before is given back
+  if (k % kRoomToWake == 0 && ring.sleepers.load(std::memory_order_seq_cst) > 0) {
+    WakeAll(ring.room);
+  }
+  if (EndsWith(slot.block)) {
+    slot.block.readOnInOrder = true;
+    End();
+  }
   return slot.block;
 }
 
-void ReadAhead::SearchFor(std::string_view text) {
-  if (text_ && *text_ == text) return;  // only the reader sets it
-  auto wanted = std::make_shared<const std::string>(text);
-  pthread_mutex_lock(&textMutex_);
-  text_ = std::move(wanted);
-  pthread_mutex_unlock(&textMutex_);
+void ReadAhead::SearchFor(std::shared_ptr<const std::string> text) {
+  if (text == text_) return;
+  text_ = text;
+  {
+    const std::lock_guard<std::mutex> lock(ring_->textMutex);
+    ring_->text = std::move(text);
+  }
+  Begin();
 }
 
 }  // namespace
 
-std::unique_ptr<BlocksAhead> StartReadAhead(FileSource& source) {
-  auto ahead = std::make_unique<ReadAhead>(source);
-  if (!ahead->Start()) return nullptr;
+int ReadersFor(int processors, std::int64_t size) {
+  if (processors <= 2 || size < kReadAheadFrom) return 0;
+  return std::min(processors - 1, kMostReaders);
+}
+
+std::unique_ptr<BlocksAhead> StartReadAhead(std::shared_ptr<FileSource> source,
+                                            const ReadAheadWay& way) {
+  const int readers =
+      way.readers > 0 ? way.readers : ReadersFor(ProcessorsThisProcessMayUse(), source->Size());
+  if (readers == 0) return nullptr;
+  auto ring = std::make_shared<Ring>(std::move(source), readers);
+  auto ahead = std::make_unique<ReadAhead>(ring, way.mayEndEarly);
+  // The threads take no signals: those are the reader's, whose stop checks see them.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  pthread_attr_t detached;
+  pthread_attr_init(&detached);
+  pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+  int started = 0;
+  for (; started < readers; ++started) {
+    auto* start = new ThreadStart{.ring = ring, .index = started};
+    pthread_t thread{};
+    if (pthread_create(&thread, &detached, ReadBlocks, start) != 0) {
+      delete start;
+      break;
+    }
+  }
+  pthread_attr_destroy(&detached);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // The threads that did start end with the object.
+  if (started < readers) return nullptr;
   return ahead;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <utility>
 
+#include "host/posix_files.h"
 #include "host/screen_words.h"
 #include "host/script_typist.h"
 #include "host/stop_signals.h"
@@ -72,8 +73,10 @@ std::int64_t MulDivCeil(std::int64_t value, std::int64_t num, std::int64_t den) 
 // A thread that asks for the host's turn (RequestHostEvents) every stop slice
 // while the program runs, and calls `wakeOnStop` when a stop signal comes. While
 // the host sleeps on its device it sleeps too, so a waiting program costs nothing.
-// It touches nothing but the stop requests and `wakeOnStop`, which must be safe
-// from any thread.
+// Where the turn it asked for was not taken by the next slice, it cuts short the
+// read of the input file the program may be waiting in (a slow mount), so the
+// program makes its stop check. It touches nothing but the stop requests, that
+// read and `wakeOnStop`, which must be safe from any thread.
 class EventTicker {
  public:
   explicit EventTicker(std::function<void()> wakeOnStop) : wakeOnStop_(std::move(wakeOnStop)) {
@@ -127,7 +130,12 @@ class EventTicker {
         idle = hostSleeps_;  // HostRuns sees idle_, or this sees it run again
         if (!idle) idle_ = false;
       }
-      if (!idle) RequestHostEvents();
+      if (!idle) {
+        // A turn asked for a slice ago and not yet taken: the program's thread may
+        // be waiting in a read that no slice cuts short.
+        if (HostEventsAskedFor()) CutProgramsFileReadShort();
+        RequestHostEvents();
+      }
       pollfd wakers[] = {{.fd = StopSignalDescriptor(), .events = POLLIN, .revents = 0},
                          {.fd = control_[0], .events = POLLIN, .revents = 0}};
       poll(wakers, 2, idle ? -1 : kWaitSliceMs);

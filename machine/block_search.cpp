@@ -3,6 +3,8 @@
 #include "machine/block_search.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,35 +14,88 @@
 
 namespace vexa {
 
+namespace {
+
+// Makes bytes[from, size) clean, and `block` with it: the NULs dropped from the
+// first NUL or Ctrl-Z on, cut at its first Ctrl-Z. Returns the size left.
+std::size_t CleanFrom(AheadBlock& block, std::size_t from, std::size_t size) {
+  char* bytes = block.bytes;
+  const char* special = FindNulOrEndOfText(bytes + from, bytes + size);
+  if (special == bytes + size) return size;
+  const auto at = static_cast<std::size_t>(special - bytes);
+  if (block.compactedFrom == kNowhere) block.compactedFrom = at;
+  return at + reader::CleanBytes(bytes + at, size - at, block.endOfText);
+}
+
+}  // namespace
+
+// One pass over the block for the text and for NULs and Ctrl-Zs, as FindLine's
+// own search goes: the bytes from a NUL or Ctrl-Z on are made clean where it is
+// found, and searched again from where an occurrence could have run over it.
 void PrepareBlockAhead(AheadBlock& block) {
   char* bytes = block.bytes;
   std::size_t size = block.rawSize;
   block.compactedFrom = kNowhere;
   block.endOfText = false;
-  if (const char* special = FindNulOrEndOfText(bytes, bytes + size); special != bytes + size) {
-    const auto from = static_cast<std::size_t>(special - bytes);
-    size = from + reader::CleanBytes(bytes + from, size - from, block.endOfText);
-    block.compactedFrom = from;
+  block.findCount = 0;
+  block.allFound = true;
+  const std::string* searched = block.failure.empty() ? block.searchedFor.get() : nullptr;
+  if (searched == nullptr || searched->empty()) {
+    block.size = CleanFrom(block, 0, size);
+    return;
   }
-  block.size = size;
-  block.first = kNowhere;
-  if (block.searchedFor && block.failure.empty() && size >= block.searchedFor->size()) {
-    const std::string_view text = *block.searchedFor;
-    if (const char* found = FindText(bytes, bytes + size - text.size(), text)) {
-      block.first = static_cast<std::size_t>(found - bytes);
+  const std::string_view text = *searched;
+  const std::size_t length = text.size();
+  std::size_t from = 0;  // every occurrence that begins before it is known
+  while (from + length <= size) {
+    const Found found =
+        FindTextOrNulOrEndOfText(bytes + from, bytes + size - length, bytes + size, text);
+    if (found.at == nullptr) {
+      from = size;
+      break;
     }
+    const auto at = static_cast<std::size_t>(found.at - bytes);
+    if (found.nulOrEndOfText) {
+      if (block.compactedFrom == kNowhere) block.compactedFrom = at;
+      size = at + reader::CleanBytes(bytes + at, size - at, block.endOfText);
+      from = std::max(from, at >= length - 1 ? at - (length - 1) : 0);
+      continue;
+    }
+    if (block.findCount == kMostFindsAhead) {
+      block.allFound = false;
+      from = at;
+      break;
+    }
+    block.finds[block.findCount++] = static_cast<std::uint32_t>(at);
+    from = at + 1;
   }
+  // What no occurrence can begin in, or was not searched, is made clean too.
+  block.size = from < size ? CleanFrom(block, from, size) : size;
 }
 
 namespace reader {
 
-// A text the blocks can be searched for as it stands: no byte in it changes
-// where lines end or is dropped, so an occurrence in the bytes lies in one line.
+namespace {
+
+// Whether some line can hold `text`: a line holds no NUL and no Ctrl-Z, and a
+// carriage return in it comes right after a line feed of it.
+bool SomeLineCanHold(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == 0 || c == kEndOfText) return false;
+    if (c == kCarriageReturn && i > 0 && text[i - 1] != kLineFeed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// A text the blocks can be searched for: one some line can hold, not too long
+// for the room behind a block. An occurrence in the bytes lies in one line but
+// where the text begins with a line feed or a carriage return: that byte may be
+// the line feed skipped after a line's end, or a carriage return that ends one.
 bool SearchableInBlocks(std::string_view text) {
-  if (text.empty() || text.size() > kLongestBlockText) return false;
-  return std::none_of(text.begin(), text.end(), [](char c) {
-    return c == 0 || c == kLineFeed || c == kCarriageReturn || c == kEndOfText;
-  });
+  return !text.empty() && text.size() <= kLongestBlockText && SomeLineCanHold(text);
 }
 
 namespace {
@@ -48,9 +103,10 @@ namespace {
 // The first position p in data[from, filled) that holds a NUL or a Ctrl-Z, or at
 // which `text` begins and runs no further than the data, as
 // FindTextOrNulOrEndOfText gives it. Of a block read ahead (it comes clean) and
-// searched already, only the positions in the bytes carried in front of it are
-// searched, unless its first find lies before `from`.
-Found SearchData(const InputFile& file, std::size_t from, std::string_view text) {
+// searched already, the finds it holds are taken as they are, and only the bytes
+// carried in front of it are searched, and those after its last find where it
+// holds no more than that.
+Found SearchData(InputFile& file, std::size_t from, std::string_view text) {
   const char* data = Data(file);
   const std::size_t filled = file.filled;
   const std::size_t size = text.size();
@@ -58,15 +114,21 @@ Found SearchData(const InputFile& file, std::size_t from, std::string_view text)
   std::size_t last = filled >= size ? filled - size : kNowhere;
   std::size_t end = filled;
   Found inBlock;
-  if (const AheadBlock* block = file.held) {
+  const AheadBlock* block = file.held;
+  if (block != nullptr && block->searchedFor == file.searchText &&
+      file.carried + block->size == filled) {
     const std::size_t start = file.carried;  // the block's first byte
-    if (block->searchedFor && start + block->size == filled && *block->searchedFor == text &&
-        (block->first == kNowhere || start + block->first >= from)) {
-      if (block->first != kNowhere) inBlock = {data + start + block->first, false};
+    std::size_t& passed = file.findsPassed;
+    if (passed > 0 && start + block->finds[passed - 1] >= from) passed = 0;
+    while (passed < block->findCount && start + block->finds[passed] < from) ++passed;
+    if (passed < block->findCount || block->allFound) {
+      if (passed < block->findCount) inBlock = {data + start + block->finds[passed], false};
       if (from >= start) return inBlock;
       // An occurrence that begins in front of the block runs into it.
       if (last != kNowhere) last = std::min(last, start - 1);
       end = std::min(end, start + size - 1);
+    } else {
+      from = std::max(from, start + block->finds[block->findCount - 1] + 1);
     }
   }
   if (last != kNowhere && last >= from) {
@@ -89,7 +151,21 @@ void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
   line.first = start;
   line.searched = hit;
   line.againBegun = false;
+  line.heldGiven = 0;
+  line.given = 0;
   file.next = start;
+}
+
+// Keeps the first bytes of the current line, data[from, from + count), that are
+// gone from the buffer once it moves on: of a file that can be read again only
+// the first kHeadBytes (the rest is read again), of one that cannot all of them;
+// never more than ReadLinePiece gives of a line.
+void KeepGoneBytes(InputFile& file, const char* from, std::size_t count) {
+  Line& line = file.line;
+  const std::size_t most = file.seekable ? std::min(kHeadBytes, file.lineLimit) : file.lineLimit;
+  if (line.held.size() == line.before && line.held.size() < most) {
+    line.held.append(from, std::min<std::size_t>(most - line.held.size(), count));
+  }
 }
 
 }  // namespace
@@ -102,15 +178,26 @@ void FoundLine(InputFile& file, std::size_t start, std::size_t hit) {
 bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& position) {
   Line& line = file.line;
   const std::size_t size = text.size();
-  if (file.ahead) file.ahead->SearchFor(text);
+  // An occurrence that begins with one of these may lie outside the lines.
+  const bool beginsWithLineFeed = text.front() == kLineFeed;
+  const bool beginsWithReturn = text.front() == kCarriageReturn;
   // From the start of a line...
-  while (AtLineStart(file)) {
+  while (AtLineStartInline(file)) {
+    // Where the line starts in the file is taken (line.start) only where it is
+    // needed: when it is found, or goes on in the next block.
     line.before = 0;
     line.held.clear();
     line.lineFeedBefore = false;
-    line.start = PlaceOf(file, file.next);
     std::size_t lineStart = file.next;  // the current line's first byte in the buffer
     std::size_t from = file.next;       // every occurrence starting before it was looked for
+    std::size_t knownTo = lineStart;    // no line ends in data[lineStart, knownTo)
+    const auto newLineAt = [&](std::size_t start) {
+      lineStart = start;
+      knownTo = start;
+      line.before = 0;
+      line.held.clear();
+      line.lineFeedBefore = false;
+    };
     // ...through the blocks, until a hit or until a block ends with a line.
     for (;;) {
       const char* data = Data(file);
@@ -126,16 +213,31 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
       if (found.at != nullptr) {
         const auto at = static_cast<std::size_t>(found.at - data);
         file.clean = std::max(file.clean, at + size);
-        const bool lineFeedBefore = line.before > 0 && line.lineFeedBefore;
-        const std::size_t end = LastLineEnd(data, lineStart, at, lineFeedBefore);
-        if (end != kNowhere) {
-          // The hit is in a later line, which starts in the buffer.
-          lineStart = StartAfter(file, end);
-          line.before = 0;
-          line.held.clear();
-          line.lineFeedBefore = false;
-          line.start = PlaceOf(file, lineStart);
+        // The line the hit is in: after the last line end before it, looked for
+        // back to where the current line is known to go on.
+        const bool lineFeedBefore = knownTo > lineStart ? data[knownTo - 1] == kLineFeed
+                                                        : line.before > 0 && line.lineFeedBefore;
+        const std::size_t end = LastLineEnd(data, knownTo, at, lineFeedBefore);
+        if (end != kNowhere) newLineAt(StartAfter(file, end));
+        if (beginsWithLineFeed && lineStart > at) {
+          from = at + 1;  // the line feed skipped after a line's end
+          continue;
         }
+        if (beginsWithReturn && !(at > lineStart ? data[at - 1] == kLineFeed
+                                                 : line.before > 0 && line.lineFeedBefore)) {
+          // A carriage return that ends its line; the line after it starts past
+          // the line feed that follows, which may be in the next block.
+          MakeClean(file, at + 2);
+          if (at + 1 == file.filled) {
+            file.next = file.filled;
+            file.skipLineFeed = true;
+            break;
+          }
+          newLineAt(StartAfter(file, at));
+          from = at + 1;
+          continue;
+        }
+        if (line.before == 0) line.start = PlaceOf(file, lineStart);
         position = static_cast<std::size_t>(line.before) + (at - lineStart) + 1;
         FoundLine(file, lineStart, at);
         return true;
@@ -154,24 +256,14 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
         file.skipLineFeed = true;
         break;
       }
-      if (end != kNowhere) {
-        lineStart = StartAfter(file, end);
-        line.before = 0;
-        line.held.clear();
-        line.lineFeedBefore = false;
-        line.start = PlaceOf(file, lineStart);
-      }
+      if (end != kNowhere) newLineAt(StartAfter(file, end));
+      if (line.before == 0) line.start = PlaceOf(file, lineStart);
       std::size_t keep = lineStart;
       if (filled - lineStart > kCarryBytes) {
         // Too long to move: its first bytes are held, and of the rest only the
         // last few, where an occurrence may begin that runs into the next block.
         keep = filled - (size - 1);
-        if (!file.seekable) {
-          line.held.append(data + lineStart, keep - lineStart);
-        } else if (line.held.size() == line.before && line.held.size() < kHeadBytes) {
-          line.held.append(data + lineStart,
-                           std::min(kHeadBytes - line.held.size(), keep - lineStart));
-        }
+        KeepGoneBytes(file, data + lineStart, keep - lineStart);
         line.before += keep - lineStart;
         line.lineFeedBefore = data[keep - 1] == kLineFeed;
       }
@@ -180,6 +272,7 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
       file.next = keep;
       Refill(file, keep);
       lineStart = 0;
+      knownTo = 0;
       from = unsearched - keep;
     }
   }
@@ -187,11 +280,10 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
 }
 
 // FindLine for any other text: the empty text, found at the start of every line
-// but an empty one; a text that no line can hold; and a text with line ends in
-// it, searched for in each line held whole.
+// but an empty one; a text that no line can hold; and a text longer than the
+// blocks are searched for, searched for in each line held whole.
 bool FindLineLineByLine(InputFile& file, std::string_view text, std::size_t& position) {
-  const bool neverHeld =
-      text.find_first_of(std::string_view("\0\x1a", 2)) != std::string_view::npos;
+  const bool neverHeld = !SomeLineCanHold(text);
   while (AtLineStart(file)) {
     BeginLineHere(file);
     if (text.empty()) {
@@ -214,8 +306,11 @@ bool FindLineLineByLine(InputFile& file, std::string_view text, std::size_t& pos
     const std::size_t found = whole.find(text);
     if (found == std::string_view::npos) continue;
     position = found + 1;
-    line.held = std::move(whole);
+    line.held.clear();
+    line.held.append(whole.data(), whole.size());
     line.before = line.held.size();
+    line.heldGiven = 0;
+    line.given = 0;
     line.whole = true;
     line.reading = true;
     line.stage = Stage::kHeld;

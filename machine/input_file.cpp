@@ -21,16 +21,38 @@ namespace vexa {
 void BlockBuffer::Allocate() {
   if (storage) return;
   using reader::kCarryBytes;
+  using reader::kFrontBytes;
   constexpr std::size_t kPage = 4096;
   // Not value-initialised: what the blocks are read into need not be cleared first.
-  storage.reset(new char[kPage + kCarryBytes + reader::kBlockBytes + reader::kSlack]);
-  const auto at = reinterpret_cast<std::uintptr_t>(storage.get());
-  block = storage.get() + (kPage - at % kPage) % kPage + kCarryBytes;
+  storage.reset(new char[kPage + kFrontBytes + kCarryBytes + reader::kBlockBytes + reader::kSlack]);
+  const auto at = reinterpret_cast<std::uintptr_t>(storage.get()) + kFrontBytes + kCarryBytes;
+  block = storage.get() + kFrontBytes + kCarryBytes + (kPage - at % kPage) % kPage;
 }
 
 namespace reader {
 
 InputFile theInputFile;
+
+void HeldBytes::append(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const std::size_t inChunk = size_ % kChunkBytes;
+    if (inChunk == 0 && size_ / kChunkBytes == chunks_.size()) {
+      // Not value-initialised: the bytes are written before they are read.
+      chunks_.emplace_back(new char[kChunkBytes]);
+    }
+    const std::size_t take = std::min(count, kChunkBytes - inChunk);
+    std::memcpy(chunks_[size_ / kChunkBytes].get() + inChunk, bytes, take);
+    size_ += take;
+    bytes += take;
+    count -= take;
+  }
+}
+
+std::string_view HeldBytes::PieceFrom(std::size_t at) const {
+  if (at >= size_) return {};
+  const std::size_t inChunk = at % kChunkBytes;
+  return {chunks_[at / kChunkBytes].get() + inChunk, std::min(kChunkBytes - inChunk, size_ - at)};
+}
 
 namespace {
 
@@ -82,7 +104,17 @@ std::unique_ptr<FileSource> OpenByTheNameRule(FileSystem& files, const std::stri
 // while a search finds nothing, while a file that keeps the reader waiting gives
 // nothing.
 std::size_t ReadBlock(InputFile& file, char* into, std::size_t room) {
-  ReadResult result = file.source->Read(into, room);
+  ReadResult result;
+  if (file.readsAt) {
+    // In order from where the read-ahead ended: the source's ReadAt makes no stop
+    // checks, so they are made here, and again after a read a signal cut short.
+    do {
+      CheckStop();
+      result = file.source->ReadAt(into, room, file.rawRead);
+    } while (result.interrupted);
+  } else {
+    result = file.source->Read(into, room);
+  }
   if (!result.failure.empty()) RefuseRead(file, result.failure);
   return result.size;
 }
@@ -96,8 +128,11 @@ void MoveBack(std::size_t& index, std::size_t by) {
 // refused).
 std::size_t ReadAgainAt(InputFile& file, std::int64_t at) {
   if (!file.againBuffer) file.againBuffer = std::make_unique<char[]>(kAgainBytes);
-  CheckStop();
-  const ReadResult result = file.source->ReadAt(file.againBuffer.get(), kAgainBytes, at);
+  ReadResult result;
+  do {
+    CheckStop();
+    result = file.source->ReadAt(file.againBuffer.get(), kAgainBytes, at);
+  } while (result.interrupted);
   if (!result.failure.empty()) RefuseRead(file, result.failure);
   if (result.size == 0) Refuse("cannot read " + file.name + " again: it changed while it was read");
   return result.size;
@@ -133,15 +168,25 @@ void RefuseRead(const InputFile& file, const std::string& why) {
 
 void Refill(InputFile& file, std::size_t keep) {
   const std::size_t carry = file.filled - keep;
+  const char* carried = Data(file) + keep;
   const AheadBlock* taken = nullptr;
-  if (file.ahead && !file.endOfData) {
+  if (file.held != nullptr && file.held->readOnInOrder && !file.endOfData) {
+    // The read-ahead ended with the block held: the rest is read in order, into
+    // the reader's own buffer, from where that block ended.
+    std::memcpy(file.buffer.block - carry, carried, carry);
+    file.block = file.buffer.block;
+    file.held = nullptr;
+    file.ahead.reset();
+    file.readsAt = true;
+  } else if (file.ahead && !file.endOfData) {
     CheckStop();
-    taken = &file.ahead->TakeNext(Data(file) + keep, carry);
+    taken = &file.ahead->TakeNext(carried, carry);
     if (!taken->failure.empty()) RefuseRead(file, taken->failure);
     file.held = taken;
     file.block = taken->bytes;
+    file.findsPassed = 0;
   } else {
-    std::memmove(file.block - carry, Data(file) + keep, carry);
+    std::memmove(file.block - carry, carried, carry);
   }
   file.base = kCarryBytes - carry;
   file.filled = carry;
@@ -170,6 +215,39 @@ void Refill(InputFile& file, std::size_t keep) {
     if (size == 0) file.endOfData = true;
   }
   Data(file)[file.filled] = kCarriageReturn;
+}
+
+// The next piece of the found line up to its end: the bytes held, those read
+// again, then those in the buffer; empty once it is all given.
+std::string_view NextPieceOfFoundLine(InputFile& file) {
+  Line& line = file.line;
+  switch (line.stage) {
+    case Stage::kHeld:
+      if (line.heldGiven < line.held.size()) {
+        const std::string_view piece = line.held.PieceFrom(line.heldGiven);
+        line.heldGiven += piece.size();
+        return piece;
+      }
+      if (line.whole) {
+        EndLine(file);
+        return {};
+      }
+      line.stage = Stage::kAgain;
+      [[fallthrough]];
+    case Stage::kAgain:
+      if (line.before > line.held.size()) {
+        const std::string_view piece = PieceReadAgain(file);
+        if (!piece.empty()) return piece;
+      }
+      line.stage = Stage::kInBuffer;
+      file.next = line.first;
+      [[fallthrough]];
+    case Stage::kInBuffer:
+      return PieceInBuffer(file);
+    case Stage::kDone:
+      break;
+  }
+  return {};
 }
 
 std::string_view PieceReadAgain(InputFile& file) {
@@ -215,13 +293,17 @@ void OpenInputFile(std::string_view name) {
   InputFile& file = theInputFile;
   const std::string fileName(name);
   FileSystem& files = TheFileSystem();
-  std::unique_ptr<FileSource> source = OpenByTheNameRule(files, fileName);
-  file.ahead = files.ReadAhead(*source);
+  std::shared_ptr<FileSource> source = OpenByTheNameRule(files, fileName);
+  file.ahead = files.ReadAhead(source);
   file.source = std::move(source);
   file.held = nullptr;
+  file.findsPassed = 0;
+  file.readsAt = false;
+  file.searchText = nullptr;
   file.base = kCarryBytes;
   file.name = fileName;
   file.seekable = file.source->Kind() == FileKind::kRegular;
+  file.lineLimit = SIZE_MAX;
   // Read ahead too, the reader starts in its own buffer, empty.
   file.buffer.Allocate();
   file.block = file.buffer.block;
@@ -255,36 +337,31 @@ std::string_view ReadFileLine() {
 bool FindLine(std::string_view text, std::size_t& position) {
   InputFile& file = theInputFile;
   if (!file.source) RefuseWithoutFile("search");
-  SkipRestOfLine(file);
-  if (SearchableInBlocks(text)) return FindLineInBlocks(file, text, position);
-  return FindLineLineByLine(file, text, position);
+  if (file.line.reading) SkipRestOfLine(file);
+  // The text the blocks were searched for last is searchable in them.
+  if (file.searchText == nullptr || !SameText(*file.searchText, text)) {
+    if (!SearchableInBlocks(text)) return FindLineLineByLine(file, text, position);
+    file.searchText = std::make_shared<const std::string>(text);
+    if (file.ahead) file.ahead->SearchFor(file.searchText);
+  }
+  return FindLineInBlocks(file, *file.searchText, position);
 }
 
 std::string_view ReadLinePiece() {
   InputFile& file = theInputFile;
   Line& line = file.line;
   if (!line.reading) return {};
-  switch (line.stage) {
-    case Stage::kHeld:
-      line.stage = line.whole ? Stage::kDone : Stage::kAgain;
-      if (line.whole) line.reading = false;
-      if (!line.held.empty()) return line.held;
-      if (line.whole) return {};
-      [[fallthrough]];
-    case Stage::kAgain:
-      if (line.before > line.held.size()) {
-        const std::string_view piece = PieceReadAgain(file);
-        if (!piece.empty()) return piece;
-      }
-      line.stage = Stage::kInBuffer;
-      file.next = line.first;
-      [[fallthrough]];
-    case Stage::kInBuffer:
-      return PieceInBuffer(file);
-    case Stage::kDone:
-      break;
-  }
-  return {};
+  // What the limit leaves of the line is skipped by the next file service.
+  const std::size_t left = file.lineLimit - line.given;
+  if (left == 0) return {};
+  std::string_view piece = NextPieceOfFoundLine(file);
+  if (piece.size() > left) piece = piece.substr(0, left);
+  line.given += piece.size();
+  return piece;
+}
+
+void LimitFoundLines(std::size_t bytes) {
+  theInputFile.lineLimit = bytes;
 }
 
 bool EndOfFile() {
@@ -297,9 +374,11 @@ bool EndOfFile() {
 void CloseFile() {
   InputFile& file = theInputFile;
   if (!file.source) return;
-  // The read-ahead ends first: its threads read from the source.
+  // The read-ahead ends first, waiting for no read its threads are in: they
+  // share the source and close it when the last of them ends.
   file.ahead.reset();
   file.held = nullptr;
+  file.searchText = nullptr;
   file.block = file.buffer.block;
   file.source.reset();
   file.next = 0;

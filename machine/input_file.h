@@ -16,19 +16,22 @@
 //   FindLine       the next line that holds a text: each block is searched for the
 //                  text as a whole, and line ends are looked for only around a hit
 //                  and where a block ends, so the lines in between are never cut
-//                  out (block_search.cpp).
+//                  out (block_search.cpp). A text with line feeds or carriage
+//                  returns too: a hit is taken where it lies in one line.
 //   ReadLinePiece  the line found, from its start, a piece at a time, so a line is
 //                  never held whole. Of a line that began before the blocks in the
 //                  buffer, the first bytes are kept and the rest is read again from
-//                  the file; a file that cannot be read twice (a pipe) keeps it.
+//                  the file; a file that cannot be read twice (a pipe) keeps it,
+//                  once, as far as the program reads lines (LimitFoundLines).
 //
 // The blocks come one of two ways, the same blocks at the same raw offsets, so all
 // the rest is one path. Read in order, each block is read from the FileSource into
 // the reader's one buffer, behind the bytes carried along from the block before.
 // Read ahead (the platform's BlocksAhead), each block comes ready in a buffer of
 // the platform's, clean and searched for the text FindLine looked for: moving to
-// it moves only the carried bytes, and a block in which nothing was found is not
-// looked at again but at its end.
+// it moves only the carried bytes, and the reader looks only around the places
+// the text was found and at its end. Where the platform ends the read-ahead early,
+// the rest of the file is read in order from there.
 //
 // Files:
 //   input_file.cpp    the services, opening by the DOS name rule, the blocks, and
@@ -46,6 +49,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "machine/byte_scan.h"
 #include "machine/platform_link.h"
@@ -63,8 +67,10 @@ constexpr std::size_t kAgainBytes = 64 * 1024;
 // Texts up to this long are searched for in the blocks; longer ones line by line.
 constexpr std::size_t kLongestBlockText = 4 * 1024;
 // Behind the data: a carriage return that stops the scan for line ends, and room
-// for the vector loads of the searches.
+// for the vector loads of the searches; in front of it, room for the vector loads
+// of the backward search for a line's start.
 constexpr std::size_t kSlack = kScanSlack + kLongestBlockText;
+constexpr std::size_t kFrontBytes = 64;
 
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -81,6 +87,28 @@ struct FilePlace {
 
 enum class Stage { kHeld, kAgain, kInBuffer, kDone };
 
+// Bytes of a line kept while it is searched, in chunks, so that a long line kept
+// takes its size once: a string that grows copies itself as it goes, and may
+// keep twice what it holds.
+class HeldBytes {
+ public:
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void clear() {
+    if (size_ == 0) return;
+    if (chunks_.size() > 1) chunks_.resize(1);
+    size_ = 0;
+  }
+  void append(const char* bytes, std::size_t count);
+  // The bytes from `at` on, as far as one chunk goes; empty at the end.
+  std::string_view PieceFrom(std::size_t at) const;
+
+ private:
+  static constexpr std::size_t kChunkBytes = 1024 * 1024;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
 // The line being read: found by FindLine, or being read by ReadFileLine.
 struct Line {
   bool reading = false;
@@ -89,8 +117,10 @@ struct Line {
   // of them (all of them from a file that cannot be read twice, or when the line
   // was held whole to be searched: then `whole`).
   std::uint64_t before = 0;
-  std::string held;
+  HeldBytes held;
   bool whole = false;
+  std::size_t heldGiven = 0;  // of `held`, the bytes ReadLinePiece gave
+  std::size_t given = 0;      // of the line, the bytes ReadLinePiece gave
   FilePlace start;
   bool lineFeedBefore = false;  // the line byte just before data[first] is a line feed
   std::size_t first = 0;        // its first byte in the buffer
@@ -104,12 +134,22 @@ struct Line {
 
 struct InputFile {
   // Open while it has a source; `ahead` reads it ahead (the platform's choice),
-  // and goes before the source when the file is closed.
-  std::unique_ptr<FileSource> source;
+  // and goes before the source when the file is closed. The source is shared with
+  // the read-ahead, whose threads may end after the file is closed.
+  std::shared_ptr<FileSource> source;
   std::unique_ptr<BlocksAhead> ahead;
   const AheadBlock* held = nullptr;  // read ahead: the block taken last
-  std::string name;                  // as the program gave it, for messages
-  bool seekable = false;             // a regular file: it can be read again
+  std::size_t findsPassed = 0;       // of the held block's finds, those before the search
+  // The read-ahead ended early (the platform's choice): the rest of the file is
+  // read in order from rawRead with ReadAt, as the source's Read is not there.
+  bool readsAt = false;
+  // The text FindLine searches the blocks for, as the read-ahead was given it.
+  std::shared_ptr<const std::string> searchText;
+  std::string name;       // as the program gave it, for messages
+  bool seekable = false;  // a regular file: it can be read again
+  // Of each line found, ReadLinePiece gives this much at most (LimitFoundLines),
+  // and of a line that cannot be read again only this much is kept.
+  std::size_t lineLimit = SIZE_MAX;
   // The buffer: read in order, every block is read to the same page-aligned place
   // (the kernel copies to it much faster than to a place that moves), with the
   // bytes moved along from before just in front of it. Read ahead, the block is
@@ -150,6 +190,15 @@ inline const char* Data(const InputFile& file) {
   return file.block - kCarryBytes + file.base;
 }
 
+// a == b, inline for the short texts a search is for.
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // input_file.cpp
 [[noreturn]] void RefuseRead(const InputFile& file, const std::string& why);
 // Moves data[keep, filled) to the front of the buffer and reads the next block
@@ -159,8 +208,13 @@ void Refill(InputFile& file, std::size_t keep);
 // The next piece of the part of the line that is gone from the buffer and not
 // held, read again from the file; empty once it is all given.
 std::string_view PieceReadAgain(InputFile& file);
+std::string_view NextPieceOfFoundLine(InputFile& file);
 
 // line_rules.cpp
+// Makes data[0, to) clean, and a little more so as not to come back at once.
+// True when bytes moved (NULs were dropped, or the file cut) at or after the old
+// end of the clean bytes.
+bool MakeClean(InputFile& file, std::size_t to);
 // Makes bytes[0, size) clean: cut at its first Ctrl-Z (endOfText then true) and
 // its NULs dropped. Returns the size left.
 std::size_t CleanBytes(char* bytes, std::size_t size, bool& endOfText);
@@ -173,6 +227,14 @@ FilePlace PlaceOf(const InputFile& file, std::size_t index);
 // makes sure a byte of the next line is in the buffer. False when no further
 // line can be read.
 bool AtLineStart(InputFile& file);
+// The same, without a call where the next line's first byte is clean in the buffer.
+inline bool AtLineStartInline(InputFile& file) {
+  if (file.skipLineFeed && file.next < file.clean) {
+    file.skipLineFeed = false;
+    if (Data(file)[file.next] == kLineFeed) ++file.next;
+  }
+  return (!file.skipLineFeed && file.next < file.clean) || AtLineStart(file);
+}
 // The last carriage return in data[from, to) that ends a line, or kNowhere.
 // `lineFeedBefore`: the line byte before data[from] is a line feed.
 std::size_t LastLineEnd(const char* data, std::size_t from, std::size_t to, bool lineFeedBefore);

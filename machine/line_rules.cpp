@@ -14,11 +14,7 @@
 #include "machine/input_file.h"
 
 namespace vexa::reader {
-namespace {
 
-// Makes data[0, to) clean, and a little more so as not to come back at once.
-// True when bytes moved (NULs were dropped, or the file cut) at or after the old
-// end of the clean bytes.
 bool MakeClean(InputFile& file, std::size_t to) {
   if (to <= file.clean) return false;
   constexpr std::size_t kAhead = 16 * 1024;
@@ -32,6 +28,8 @@ bool MakeClean(InputFile& file, std::size_t to) {
   MakeCleanFrom(file, static_cast<std::size_t>(special - data));
   return true;
 }
+
+namespace {
 
 // The first carriage return at or after `from`: the one behind the data when
 // the data holds none.
@@ -75,9 +73,13 @@ std::size_t FindLineEnd(InputFile& file, std::size_t from, bool lineFeedBefore) 
 
 // Whether the carriage return at data[c] ends its line, from what comes before it
 // back to data[from]: where a line starts, or, with a line feed of the line just
-// before it when `lineFeedBefore`, where a line goes on.
-bool EndsLine(const char* data, std::size_t from, std::size_t c, bool lineFeedBefore) {
+// before it when `lineFeedBefore`, where a line goes on. A chain of CR LF pairs
+// before it decides as its first carriage return does, which `chainStart` is set
+// to: every carriage return of the chain from there to c decides the same way.
+bool EndsLine(const char* data, std::size_t from, std::size_t c, bool lineFeedBefore,
+              std::size_t& chainStart) {
   for (std::size_t k = c;; k -= 2) {
+    chainStart = k;
     if (k == from) return !lineFeedBefore;
     if (data[k - 1] != kLineFeed) return true;
     // A line feed before it: one of the line, unless it was skipped after a
@@ -86,21 +88,27 @@ bool EndsLine(const char* data, std::size_t from, std::size_t c, bool lineFeedBe
   }
 }
 
-// The last carriage return in data[from, to), or kNowhere.
+// The last carriage return in data[from, to), or kNowhere. Reads up to 16 bytes
+// before data[from]: a BlockBuffer has that room in front of its data.
 std::size_t FindLastCarriageReturn(const char* data, std::size_t from, std::size_t to) {
 #if defined(__SSE2__)
-  // Sixteen bytes a step, inline: the line before a hit is often short.
+  // Sixteen bytes a step, inline: the line before a hit is often short. The last
+  // step reads the sixteen bytes that end at `to` and drops the marks before `from`.
   const __m128i returns = _mm_set1_epi8(kCarriageReturn);
-  while (to - from >= 16) {
+  while (to > from) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + to - 16));
-    const auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, returns)));
+    if (to - from < 16) marks &= ~0u << (16 - (to - from));
     if (marks != 0) return to - 16 + (31 - static_cast<std::size_t>(std::countl_zero(marks)));
+    if (to - from <= 16) return kNowhere;
     to -= 16;
   }
-#endif
+  return kNowhere;
+#else
   const void* found = memrchr(data + from, kCarriageReturn, to - from);
   return found == nullptr ? kNowhere
                           : static_cast<std::size_t>(static_cast<const char*>(found) - data);
+#endif
 }
 
 }  // namespace
@@ -159,8 +167,9 @@ std::size_t LastLineEnd(const char* data, std::size_t from, std::size_t to, bool
   while (to > from) {
     const std::size_t c = FindLastCarriageReturn(data, from, to);
     if (c == kNowhere) return kNowhere;
-    if (EndsLine(data, from, c, lineFeedBefore)) return c;
-    to = c;
+    std::size_t chainStart = c;
+    if (EndsLine(data, from, c, lineFeedBefore, chainStart)) return c;
+    to = chainStart;  // none of the chain's carriage returns ends the line
   }
   return kNowhere;
 }
@@ -178,6 +187,8 @@ void BeginLineHere(InputFile& file) {
   line.stage = Stage::kInBuffer;
   line.before = 0;
   line.held.clear();
+  line.heldGiven = 0;
+  line.given = 0;
   line.whole = false;
   line.start = PlaceOf(file, file.next);
   line.lineFeedBefore = false;

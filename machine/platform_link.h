@@ -37,6 +37,9 @@ enum class FileKind {
 struct ReadResult {
   std::size_t size = 0;  // the bytes placed; 0 at the end of the file
   std::string failure;   // a read that failed: why, in the system's words; else empty
+  // ReadAt only: a signal came while the read waited and nothing was placed; the
+  // caller makes its stop check, or sees that it is to end, and asks again.
+  bool interrupted = false;
 };
 
 // The bytes of one open file.
@@ -57,13 +60,16 @@ class FileSource {
   // The bytes of a regular file from offset `at`, at most `room` (0 at or past
   // its end), without moving where Read goes on. Makes no stop checks and may be
   // called from several threads at once (the platform's read-ahead); needs no
-  // descriptor or file position of its own. Interrupted reads are tried again.
+  // descriptor or file position of its own. A read that a signal interrupts is
+  // not tried again but comes back `interrupted`, so that a read that waits long
+  // (a network file) gives way to a stop on the program's thread, and to the end
+  // of the read-ahead on the platform's.
   virtual ReadResult ReadAt(char* into, std::size_t room, std::int64_t at) = 0;
 };
 
 // The reader reads a file a block at a time into a buffer with room in front of
-// the block for the bytes it carries along from the block before, and room behind
-// it for the searches' vector loads. A block is big enough that the reads cost
+// the block for the bytes it carries along from the block before, and room around
+// them for the searches' vector loads. A block is big enough that the reads cost
 // nothing beside the copy, small enough that it is still in the processor's cache
 // when it is searched.
 inline constexpr std::size_t kFileBlockBytes = 256 * 1024;
@@ -80,6 +86,7 @@ struct BlockBuffer {
 
 // A block read ahead by the platform, made ready (PrepareBlockAhead,
 // block_search.h) by the thread that read it, before the reader takes it.
+inline constexpr std::size_t kMostFindsAhead = 128;
 struct AheadBlock {
   char* bytes = nullptr;    // the block, in a BlockBuffer
   std::size_t rawSize = 0;  // the bytes read: fewer than kFileBlockBytes where the file ends
@@ -89,15 +96,22 @@ struct AheadBlock {
   std::size_t size = 0;
   std::size_t compactedFrom = kNowhere;
   bool endOfText = false;
-  // The text it was searched for (none: not searched), and where that first
-  // begins in it (kNowhere: nowhere).
+  // The text it was searched for (none: not searched), and where that begins in
+  // it, in order: every place when `allFound`, else the first kMostFindsAhead
+  // (the text may begin again after the last of them).
   std::shared_ptr<const std::string> searchedFor;
-  std::size_t first = kNowhere;
+  std::uint32_t finds[kMostFindsAhead];
+  std::size_t findCount = 0;
+  bool allFound = true;
+  // The read-ahead ends with this block: the reader reads the blocks after it
+  // itself, in order, with ReadAt (from the raw offset where this one ends).
+  bool readOnInOrder = false;
 };
 
 // A file read ahead of the reader, block after block, by the platform: a big
-// regular file on the desktop, by threads that the object owns from its making to
-// its destruction (which ends them), so they live as long as the file is open.
+// regular file on the desktop, on threads of the platform's. Destroying the
+// object ends the read-ahead at once, waiting for no read; a thread still in one
+// ends on its own after it, holding only what is its own and the source.
 class BlocksAhead {
  public:
   virtual ~BlocksAhead() = default;
@@ -105,10 +119,13 @@ class BlocksAhead {
   // The file's next block (its first at the first call), once it is ready, with
   // the `carry` bytes at `carried` (in the block taken before, or anywhere)
   // copied into the room in front of it; the block taken before is given back.
+  // Waits for it in slices, each a stop check (stop.h).
   virtual const AheadBlock& TakeNext(const char* carried, std::size_t carry) = 0;
 
-  // The blocks made ready from now on are searched for `text` too.
-  virtual void SearchFor(std::string_view text) = 0;
+  // The blocks made ready from now on are searched for `text` too. The reader
+  // gives the same object for as long as the text is the same, so a block was
+  // searched for it when its searchedFor is that object.
+  virtual void SearchFor(std::shared_ptr<const std::string> text) = 0;
 };
 
 // Why a file could not be opened.
@@ -132,9 +149,11 @@ class FileSystem {
   virtual std::vector<std::string> Names() = 0;
 
   // Reads `source` (just opened) ahead of the reader, or nullptr to have it read
-  // in order: the platform decides where that pays. Called once per file; the
-  // reader keeps what it returns until it closes the file, then `source`.
-  virtual std::unique_ptr<BlocksAhead> ReadAhead(FileSource& source) {
+  // in order: the platform decides where that pays, and may end it early (a
+  // block's readOnInOrder). Called once per file; the read-ahead shares the
+  // source with the reader, so that a thread of its own may end after the
+  // reader has closed the file.
+  virtual std::unique_ptr<BlocksAhead> ReadAhead(std::shared_ptr<FileSource> source) {
     (void)source;
     return nullptr;
   }

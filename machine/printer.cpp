@@ -10,6 +10,7 @@
 #include "machine/printer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,42 +29,64 @@ constexpr std::size_t kWritePieceBytes = 64 * 1024;
 constexpr std::size_t kPrinterColumns = 80;
 constexpr std::size_t kMostPendingBytes = 2 * kWritePieceBytes;
 
+// The bytes of the job not yet handed to the target: room for a piece, the line
+// of text that passes it, and the next piece of a text longer than a piece.
+constexpr std::size_t kPendingRoom = kMostPendingBytes + 2 * (kPrinterColumns + 2);
+
 struct Printer {
   std::unique_ptr<PrinterTarget> target;  // none until one is set up
   bool jobRunning = false;
-  std::string pending;         // bytes of the job not yet handed to the target
-  std::size_t column = 0;      // characters on the printer line being laid out
-  std::size_t handedOver = 0;  // bytes of the job handed to the target
+  std::unique_ptr<char[]> pending;  // kPendingRoom bytes, once a job has run
+  std::size_t pendingSize = 0;      // bytes of the job not yet handed to the target
+  std::size_t column = 0;           // characters on the printer line being laid out
+  std::size_t handedOver = 0;       // bytes of the job handed to the target
+
+  void Append(const char* bytes, std::size_t count) {
+    std::memcpy(pending.get() + pendingSize, bytes, count);
+    pendingSize += count;
+  }
+  void AppendLineEnd() {
+    pending[pendingSize] = '\r';
+    pending[pendingSize + 1] = '\n';
+    pendingSize += 2;
+  }
 };
 
+// At namespace scope rather than inside a function, so that every printer line
+// goes without the check a function's static takes.
+Printer thePrinter;
+
 Printer& ThePrinter() {
-  static Printer printer;
-  return printer;
+  return thePrinter;
 }
 
 // Hands the pending bytes to the target; a job the target refuses, or a stop on
 // the way, is let go of.
 void Flush(Printer& printer) {
-  if (printer.pending.empty()) return;
+  if (printer.pendingSize == 0) return;
   try {
-    printer.target->Write(printer.pending);
+    printer.target->Write(std::string_view(printer.pending.get(), printer.pendingSize));
   } catch (...) {
     AbandonPrintJob();
     throw;
   }
-  printer.handedOver += printer.pending.size();
-  printer.pending.clear();
+  printer.handedOver += printer.pendingSize;
+  printer.pendingSize = 0;
+}
+
+void StartJob(Printer& printer) {
+  if (!printer.target) Refuse("cannot print: no printer is set up");
+  printer.target->StartJob();
+  printer.jobRunning = true;
+  printer.handedOver = 0;
+  printer.pendingSize = 0;
+  if (!printer.pending) printer.pending = std::make_unique<char[]>(kPendingRoom);
 }
 
 Printer& PrinterWithJob() {
   Printer& printer = ThePrinter();
-  if (!printer.target) Refuse("cannot print: no printer is set up");
-  if (!printer.jobRunning) {
-    printer.target->StartJob();
-    printer.jobRunning = true;
-    printer.handedOver = 0;
-    printer.pending.reserve(kMostPendingBytes + kPrinterColumns + 2);
-  }
+  if (!printer.jobRunning) [[unlikely]]
+    StartJob(printer);
   return printer;
 }
 
@@ -79,7 +102,7 @@ void EndPrintJob() {
   Printer& printer = ThePrinter();
   if (!printer.jobRunning) return;
   // A line sent in pieces and not ended is ended with the job.
-  if (printer.column > 0) printer.pending.append("\r\n");
+  if (printer.column > 0) printer.AppendLineEnd();
   printer.column = 0;
   Flush(printer);
   try {
@@ -96,7 +119,7 @@ void AbandonPrintJob() noexcept {
   if (!printer.jobRunning) return;
   printer.jobRunning = false;
   // What the target has not been handed yet is not handed on.
-  printer.pending.clear();
+  printer.pendingSize = 0;
   printer.column = 0;
   printer.target->AbandonJob();
 }
@@ -105,15 +128,21 @@ void AbandonPrintJob() noexcept {
 // its 81st character, and so on.
 void PrinterLinePiece(std::string_view piece) {
   Printer& printer = PrinterWithJob();
+  // Most pieces are a whole line of text that fits the paper.
+  if (printer.column + piece.size() <= kPrinterColumns) [[likely]] {
+    printer.Append(piece.data(), piece.size());
+    printer.column += piece.size();
+    return;
+  }
   while (!piece.empty()) {
     if (printer.column == kPrinterColumns) {
-      printer.pending.append("\r\n");
+      printer.AppendLineEnd();
       printer.column = 0;
       // A text longer than a piece goes on in the next piece from a break.
-      if (printer.pending.size() >= kMostPendingBytes) Flush(printer);
+      if (printer.pendingSize >= kMostPendingBytes) Flush(printer);
     }
     const std::size_t take = std::min(piece.size(), kPrinterColumns - printer.column);
-    printer.pending.append(piece.substr(0, take));
+    printer.Append(piece.data(), take);
     printer.column += take;
     piece.remove_prefix(take);
   }
@@ -121,9 +150,9 @@ void PrinterLinePiece(std::string_view piece) {
 
 void EndPrinterLine() {
   Printer& printer = PrinterWithJob();
-  printer.pending.append("\r\n");
+  printer.AppendLineEnd();
   printer.column = 0;
-  if (printer.handedOver < kWritePieceBytes || printer.pending.size() >= kWritePieceBytes) {
+  if (printer.handedOver < kWritePieceBytes || printer.pendingSize >= kWritePieceBytes) {
     Flush(printer);
   }
 }

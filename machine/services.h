@@ -130,6 +130,11 @@ bool FindLine(std::string_view text, std::size_t& position);
 // empty view once it is complete. A view stays valid until the next call of a
 // file service; FindLine, ReadFileLine and EndOfFile skip what is left of it.
 std::string_view ReadLinePiece();
+// From now on until the file is opened again, ReadLinePiece gives no more than
+// the first `bytes` of each line FindLine finds (a listing that shows a line's
+// start), so that a line of a file that cannot be read twice (a pipe) is kept
+// only that far while it is searched. A file opened gives lines whole.
+void LimitFoundLines(std::size_t bytes);
 
 // The printer (printer.cpp).
 void PrinterLine(std::string_view text);

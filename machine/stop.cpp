@@ -46,6 +46,10 @@ void RequestHostEvents() noexcept {
   attention.fetch_or(kHostEventsBit, std::memory_order_relaxed);
 }
 
+bool HostEventsAskedFor() noexcept {
+  return (attention.load(std::memory_order_relaxed) & kHostEventsBit) != 0;
+}
+
 void ResetStopRequests() noexcept {
   stopSignal.store(0, std::memory_order_relaxed);
   attention.store(0, std::memory_order_relaxed);

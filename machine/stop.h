@@ -48,6 +48,8 @@ void ThrowIfStopRequested();
 
 // Asks for TheHost().HandleEvents() at the next CheckStop. Safe from any thread.
 void RequestHostEvents() noexcept;
+// Whether a turn was asked for and has not been given yet. Safe from any thread.
+bool HostEventsAskedFor() noexcept;
 
 // Ends the run when a stop was requested, and gives the host the turn it asked for.
 inline void CheckStop() {

@@ -24,6 +24,10 @@
 #   sleep      printing to |sleep 1000 (headless and terminal)
 #   box        lum.dat missing: the refusal shown in a message box (standard error
 #              is no terminal) that waits to be dismissed (window only)
+#   slow       searching a 24 MB lum.dat one read of which takes seconds, as a
+#              read of a network mount can (below): read ahead by threads of the
+#              program's where it has the processors for them
+#   slow1      the same held to one processor: read by the program's own thread
 # Endings: close (the window closed as a window manager does), the stop signals
 # INT, TERM, HUP, QUIT, USR1, USR2 and ALRM, destroy (the window destroyed from
 # outside, xdotool windowclose), xserver (the X server ends); in a terminal, ctrl-c
@@ -72,6 +76,32 @@ fail_row() {
 for ((i = 0; i < 3000; i++)); do
   printf '%04d BOSTON, MA 617-555-01%02d EXCHANGE\r\n' "$i" $((i % 100))
 done >"$work/print.dat"
+
+# The slow read: a shim preloaded into vexwin (slow_read_shim.cpp, its path in
+# SLOW_READ_SHIM) makes the one read of lum.dat that reaches offset 600000 sleep
+# 3 s first, and end with EINTR when a signal cuts the sleep short; it marks
+# $run/slow.begun as it begins, $run/slow.done once the read it held returned.
+# A run that ended waited for no read when the second is not there. vexwin is
+# started through a script that preloads the shim (and holds slow1 to one of the
+# processors this test may use; a sanitizer's runtime, which must come first, is
+# preloaded before it); the data, 24 MB of the print records, is made once and
+# linked into each row's folder.
+real_vexwin=$vexwin
+sanitizer_runtime=$(ldd "$real_vexwin" 2>/dev/null | awk '/libasan/ { print $3 }')
+prepare_slow_read() {
+  [ -e "$work/slow.dat" ] || for ((i = 0; i < 200; i++)); do cat "$work/print.dat"; done >"$work/slow.dat"
+  ln "$work/slow.dat" "$run/lum.dat"
+  local held=""
+  if [ "$state" = slow1 ]; then
+    held="taskset -c $(taskset -pc $$ | sed 's/.*: //; s/[,-].*//')"
+  fi
+  cat >"$run/slow-vexwin" <<EOF2
+#!/bin/sh
+exec $held env LD_PRELOAD="${sanitizer_runtime:+$sanitizer_runtime }${SLOW_READ_SHIM:?}" SLOW_READ_AT=600000 SLOW_READ_MARK=$run/slow "$real_vexwin" "\$@"
+EOF2
+  chmod +x "$run/slow-vexwin"
+  vexwin=$run/slow-vexwin
+}
 
 start_x_server() {
   start_xvfb 1024x768 || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
@@ -125,6 +155,7 @@ enter_state() {
     stall | linger) data=print; printer="|$stub $state $run" ;;
     sleep) data=print; printer="|sleep 1000" ;;
     box) data=none ;;
+    slow | slow1) data=slow ;;
   esac
   [ "$state" = loading ] || [ "$state" = paced ] && speed=authentic
   case $data in
@@ -136,6 +167,7 @@ enter_state() {
     zero) ln -s /dev/zero "$run/lum.dat" ;;
     fifo) mkfifo "$run/lum.dat" ;;
     print) cp "$work/print.dat" "$run/lum.dat" ;;
+    slow) prepare_slow_read ;;
   esac
   local query=BOSTON
   if [ "$backend" = headless ]; then
@@ -191,6 +223,7 @@ enter_state() {
     listing | paced) wait_for_open "$run/lum.dat" && sleep 0.3 ;;
     endless) wait_for_open /dev/zero && sleep 0.3 ;;
     fifo) wait_for_open "$run/lum.dat" && sleep 0.3 ;;
+    slow | slow1) vexwin=$real_vexwin; wait_for_file "$run/slow.begun" ;;
     box)
       for _ in $(seq 200); do
         [ -s "$run/err" ] && break
@@ -307,6 +340,12 @@ run_row() {
     destroy) want_status=1; want_err="vexwin: lost the display: X error BadWindow (invalid Window parameter)" ;;
     xserver) want_status=1; want_err="vexwin: lost the display: the connection to X server $DISPLAY was broken" ;;
   esac
+  # A window destroyed while the program's thread was in the slow read is seen by
+  # whichever request of its turn comes first: a frame drawn into it, or not.
+  if [ "$ending" = destroy ] && case $state in slow | slow1) ;; *) false ;; esac &&
+    [ "$(cat "$run/err")" = "vexwin: lost the display: X error BadDrawable (invalid Pixmap or Window parameter)" ]; then
+    want_err=$(cat "$run/err")
+  fi
   [ "$status" = "$want_status" ] || fail_row "exit status $status, not $want_status"
   [ -z "$(find "$run" -maxdepth 1 -name 'core*' -print -quit)" ] || fail_row "a core file is left"
   [ "$(cat "$run/err")" = "$want_err" ] || fail_row "standard error is not '$want_err'"
@@ -367,6 +406,10 @@ run_row() {
       printed="$(wc -c <"$run/done") bytes, handed on"
       ;;
     sleep) printed="nothing read" ;;
+    slow | slow1)
+      [ ! -e "$run/slow.done" ] || fail_row "the end waited for the slow read to end"
+      if [ -e "$run/slow.cut" ]; then printed="-, the slow read cut short"; else printed="-"; fi
+      ;;
   esac
   printf '%-8s %-8s %-7s  status %3s  %5d ms  printer: %s\n' "$backend" "$state" "$ending" \
     "$status" "$ms" "$printed"
@@ -389,7 +432,7 @@ states=${only_states:-$states}
 for state in $states; do
   for ending in $endings; do run_row; done
   # The display lost at a wait and while the program reads without waiting.
-  if [ "$backend" = window ] && { [ "$state" = wait ] || [ "$state" = endless ]; }; then
+  if [ "$backend" = window ] && case $state in wait | endless | slow | slow1) ;; *) false ;; esac; then
     for ending in destroy xserver; do run_row; done
   fi
 done

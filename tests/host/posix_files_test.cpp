@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <functional>
@@ -117,6 +119,36 @@ TEST_F(PosixFilesTest, AFileThatNeverEndsOrNeverComesIsReadUntilAStop) {
     EXPECT_EQ(StopOf([] { ReadAllLines(); }), SIGTERM);
     CloseFile();
   }
+}
+
+// A read of a regular file that waits in the kernel (a network mount), which
+// only a signal cuts short: it waits until it is cut.
+std::atomic<bool> waitingRead{false};
+ssize_t ReadThatWaitsUntilCut(int descriptor, void* buffer, std::size_t size) {
+  waitingRead = true;
+  const timespec forLong{.tv_sec = 1000, .tv_nsec = 0};
+  const int slept = nanosleep(&forLong, nullptr);
+  waitingRead = false;
+  if (slept != 0) return -1;  // errno EINTR
+  return read(descriptor, buffer, size);
+}
+
+TEST_F(PosixFilesTest, AReadThatWaitsInTheKernelIsCutShortForTheHost) {
+  // As the window's ticker does where the turn it asked for is not taken: the
+  // read comes back, and the stop check after it ends the run.
+  WriteFile("lum.dat", "JRCT 201-200 JERSEY CITY, NJ\r\n");
+  UseInputFileRead(ReadThatWaitsUntilCut);
+  OpenInputFile("lum.dat");
+  std::jthread host([](std::stop_token done) {
+    while (!waitingRead && !done.stop_requested()) usleep(1000);
+    RequestStop(SIGHUP);
+    while (waitingRead && !done.stop_requested()) {
+      CutProgramsFileReadShort();
+      usleep(1000);
+    }
+  });
+  std::size_t position = 0;
+  EXPECT_EQ(StopOf([&] { FindLine("JERSEY", position); }), SIGHUP);
 }
 
 TEST_F(PosixFilesTest, AFifoIsReadAsItsWriterWritesIt) {

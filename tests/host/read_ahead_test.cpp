@@ -5,8 +5,13 @@
 // wrap the ring several times, with lines, NUL runs, Ctrl-Zs and occurrences
 // across the slots, on every path the block scans can take here; and check that
 // a failed read and a stop end it as they end the other, leaving no thread
-// behind.
+// behind; that the threads start only where they pay and the read-ahead hands
+// the file back to the reader where the reader would look at most bytes itself;
+// and that a read that takes long holds no end.
+#include "host/read_ahead.h"
+
 #include <dirent.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,9 +19,11 @@
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/posix_files.h"
+#include "host/processors.h"
 #include "machine/services.h"
 #include "machine/stop.h"
 #include "tests/host/files_fixture.h"
@@ -261,7 +268,7 @@ class ReadAheadTest : public FilesTest {
 };
 
 TEST_F(ReadAheadTest, FindsAndReadsWhatReadingInOrderDoes) {
-  const std::vector<std::string> texts = {"QUERY", "Q", "JERSEY CITY, NJ a", "Y\r\nJ"};
+  const std::vector<std::string> texts = {"QUERY", "Q", "JERSEY CITY, NJ a", "Y\r\nJ", "\nJRCT"};
   for (const Shape& shape : Shapes()) {
     SCOPED_TRACE(shape.what);
     WriteFile("lum.dat", shape.bytes);
@@ -334,7 +341,9 @@ TEST_F(ReadAheadTest, AStopEndsASearchOfABigFileAndLeavesNoThreadBehind) {
       UseInputFileReadAt(nullptr);
     }
     OpenInputFile("lum.dat");
-    EXPECT_GT(ThreadCount(), threadsBefore) << "the file is read ahead";
+    if (byHook || ReadersFor(ProcessorsThisProcessMayUse(), 192 * kBlock) > 0) {
+      EXPECT_GT(ThreadCount(), threadsBefore) << "the file is read ahead";
+    }
     if (!byHook) RequestStop(SIGINT);  // already asked for: the first block sees it
     std::size_t position = 0;
     EXPECT_EQ(StopOf([&] { FindLine("QUERY", position); }), byHook ? SIGTERM : SIGINT);
@@ -348,6 +357,144 @@ TEST_F(ReadAheadTest, AStopEndsASearchOfABigFileAndLeavesNoThreadBehind) {
   ASSERT_TRUE(FindLine("JERSEY", position));
   ResetRunState();
   EXPECT_EQ(ThreadCountOnceAtMost(threadsBefore), threadsBefore);
+}
+
+TEST(ReadAheadRuleTest, ThreadsReadAheadOnlyWhereTheyPay) {
+  struct Case {
+    int processors;
+    std::int64_t size;
+    int readers;
+  };
+  const Case cases[] = {
+      {1, kReadAheadFrom * 100, 0}, {2, kReadAheadFrom * 100, 0},
+      {3, kReadAheadFrom, 2},       {4, kReadAheadFrom, 3},
+      {5, kReadAheadFrom, 4},       {15, kReadAheadFrom, kMostReaders},
+      {15, kReadAheadFrom - 1, 0},  {64, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadersFor(c.processors, c.size), c.readers)
+        << c.processors << " processors, " << c.size << " bytes";
+  }
+}
+
+// Whether each read of the read-ahead's call came from the thread that runs the
+// test (the reader's), and the offsets it read from.
+pthread_t readerThread;
+std::atomic<int> readsOnTheReadersThread{0};
+std::atomic<int> readsOnOthers{0};
+
+std::ptrdiff_t ReadCountingThreads(int descriptor, void* buffer, std::size_t size,
+                                   std::int64_t at) {
+  ++(pthread_equal(pthread_self(), readerThread) ? readsOnTheReadersThread : readsOnOthers);
+  return pread(descriptor, buffer, size, at);
+}
+
+TEST_F(ReadAheadTest, ASearchThatFindsOnMostLinesHandsTheFileBackToTheReader) {
+  // 40 blocks of records, each of which holds JERSEY; QUERY a few times.
+  std::string bytes = Records(40 * kBlock);
+  for (std::size_t k = 3; k < 40; k += 7) bytes.replace(k * kBlock + 1000, 5, "QUERY");
+  WriteFile("lum.dat", bytes);
+  readerThread = pthread_self();
+  struct Case {
+    const char* text;  // nullptr: every line read with ReadFileLine
+    bool handedBack;
+  };
+  const Case cases[] = {{"JERSEY", true}, {nullptr, true}, {"QUERY", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text == nullptr ? "every line" : c.text);
+    const std::string text = c.text == nullptr ? "" : c.text;
+    const Reading inOrder = InOrder(c.text == nullptr ? nullptr : &text);
+    readsOnTheReadersThread = 0;
+    readsOnOthers = 0;
+    UseInputFileReadAt(ReadCountingThreads, {.readers = 2, .mayEndEarly = true});
+    const Reading ahead = ReadTheFile(c.text == nullptr ? nullptr : &text);
+    EXPECT_EQ(ahead, inOrder) << FirstDifference(ahead, inOrder);
+    EXPECT_GT(readsOnOthers.load(), 0) << "the first blocks are read ahead";
+    if (c.handedBack) {
+      // The rest of the file, beyond the first blocks and the ring, is read by the reader.
+      EXPECT_GE(readsOnTheReadersThread.load(), 20);
+    } else {
+      EXPECT_EQ(readsOnTheReadersThread.load(), 0);
+    }
+  }
+}
+
+// A read that waits until the test lets it go, as a read of a network file that
+// takes seconds: the first read at or past `slowFrom`.
+std::atomic<std::int64_t> slowFrom{-1};
+std::atomic<bool> slowReadBegun{false};
+std::atomic<bool> slowReadMayEnd{false};
+std::atomic<bool> slowReadEnded{false};
+
+std::ptrdiff_t SlowRead(int descriptor, void* buffer, std::size_t size, std::int64_t at) {
+  std::int64_t from = slowFrom.load();
+  if (from >= 0 && at >= from && slowFrom.compare_exchange_strong(from, -1)) {
+    slowReadBegun = true;
+    while (!slowReadMayEnd) usleep(1000);
+    slowReadEnded = true;
+  }
+  return pread(descriptor, buffer, size, at);
+}
+
+TEST_F(ReadAheadTest, AReadThatTakesLongHoldsNoEnd) {
+  WriteFile("lum.dat", Records(48 * kBlock));
+  const int threadsBefore = ThreadCount();
+  slowFrom = 10 * kBlock;
+  slowReadBegun = false;
+  slowReadMayEnd = false;
+  slowReadEnded = false;
+  UseInputFileReadAt(SlowRead);
+  OpenInputFile("lum.dat");
+  // The stop is asked for once the read has begun, as a signal would be.
+  std::thread stopper([] {
+    while (!slowReadBegun) usleep(1000);
+    RequestStop(SIGTERM);
+  });
+  std::size_t position = 0;
+  EXPECT_EQ(StopOf([&] { FindLine("QUERY", position); }), SIGTERM);
+  stopper.join();
+  CloseFile();
+  EXPECT_FALSE(slowReadEnded) << "the search and the file ended while the read went on";
+  slowReadMayEnd = true;
+  EXPECT_EQ(ThreadCountOnceAtMost(threadsBefore), threadsBefore) << "its thread ended after it";
+  EXPECT_TRUE(slowReadEnded);
+}
+
+// On the reader's own thread every read is cut short by a signal, and the stop
+// the signal asked for is recorded: the reader must not try again for ever.
+std::ptrdiff_t InterruptedOnTheReadersThread(int descriptor, void* buffer, std::size_t size,
+                                             std::int64_t at) {
+  if (pthread_equal(pthread_self(), readerThread)) {
+    RequestStop(SIGINT);
+    errno = EINTR;
+    return -1;
+  }
+  return pread(descriptor, buffer, size, at);
+}
+
+TEST_F(ReadAheadTest, AReadOfTheReadersOwnThatASignalCutsShortGivesWayToTheStop) {
+  // A line longer than the buffer, its text near its end: its start is read again.
+  std::string line(900000, 'r');
+  line.replace(850000, 5, "QUERY");
+  WriteFile("lum.dat", Records(kBlock) + line + "\r\n" + Records(kBlock));
+  readerThread = pthread_self();
+  // And a file the read-ahead hands back, whose rest the reader reads itself.
+  WriteFile("every.dat", Records(40 * kBlock));
+  for (const bool handedBack : {false, true}) {
+    SCOPED_TRACE(handedBack ? "read on in order" : "a line read again");
+    ResetStopRequests();
+    UseInputFileReadAt(InterruptedOnTheReadersThread, {.readers = 2, .mayEndEarly = true});
+    OpenInputFile(handedBack ? "every.dat" : "lum.dat");
+    EXPECT_EQ(StopOf([&] {
+                std::size_t position = 0;
+                while (FindLine(handedBack ? "J" : "QUERY", position)) {
+                  while (!ReadLinePiece().empty()) {
+                  }
+                }
+              }),
+              SIGINT);
+    CloseFile();
+  }
 }
 
 }  // namespace

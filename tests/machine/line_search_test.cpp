@@ -191,6 +191,55 @@ TEST_F(LineSearchTest, LinesLongerThanTheBufferAreReadAgainOrStreamed) {
   }
 }
 
+TEST_F(LineSearchTest, ALongChainOfLineFeedsAndCarriageReturnsIsLookedAtOnce) {
+  // Every carriage return of the chain stays in its line, as its line feed does;
+  // which one ends a line is decided once for the chain, not once for each of
+  // them (a search that went back through the chain for each would not end).
+  std::string chain;
+  for (int i = 0; i < 300000; ++i) chain += "\n\r";
+  for (const std::string& bytes :
+       {"A" + chain + "X\r\nB" + chain + "\r\n", "\r" + chain + "X" + chain + "X\r\nX"}) {
+    ExpectFoundAsTheModel(bytes, "X", /*everyWay=*/false);
+  }
+}
+
+TEST_F(LineSearchTest, ALimitGivesTheFirstBytesOfEachLine) {
+  // Lines longer than the limit, than the head of a line kept, and than the
+  // buffer, found early and late, as a file read again and as a pipe.
+  const std::string bytes = LongLinesFile(/*withNuls=*/true) + "\r\nshort QUERY\r\n";
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{105}, std::size_t{5000}}) {
+    for (const FileKind kind : {FileKind::kRegular, FileKind::kStream}) {
+      SCOPED_TRACE("limit " + std::to_string(limit) +
+                   (kind == FileKind::kRegular ? ", a regular file" : ", a pipe"));
+      Put(bytes, 0, kind);
+      OpenInputFile("lum.dat");
+      LimitFoundLines(limit);
+      std::vector<Found> expected = ModelFound(bytes, "QUERY");
+      for (Found& line : expected) line.line.resize(std::min(line.line.size(), limit));
+      EXPECT_EQ(FoundLines("QUERY"), expected);
+      // Opened again, the lines are whole.
+      OpenInputFile("lum.dat");
+      EXPECT_EQ(FoundLines("QUERY"), ModelFound(bytes, "QUERY"));
+    }
+  }
+}
+
+TEST_F(LineSearchTest, ATextWithLineFeedsIsSearchedInTheBlocksNotInLinesHeldWhole) {
+  // One line of 3 MiB (line feeds only), its text at its end: the line is read
+  // again from the file to be given, as no more than its head was kept.
+  std::string line;
+  while (line.size() < 3 * 1024 * 1024) line += "JRCT 201-200 JERSEY CITY, NJ\n";
+  const std::string bytes = line + "\nQ\nUERY\n\r\r";
+  for (const std::string text : {"\nQ\nU", "\n\r", "Y\n\r"}) {
+    SCOPED_TRACE("text of " + std::to_string(text.size()) + " bytes");
+    folder_->readsAt = 0;
+    Put(bytes, 0);
+    OpenInputFile("lum.dat");
+    EXPECT_EQ(FoundLines(text), ModelFound(bytes, text));
+    EXPECT_GT(folder_->readsAt, 0) << "the line was read again";
+  }
+}
+
 TEST_F(LineSearchTest, FindsATextThatRunsAcrossTwoReadsOfALongLine) {
   // Each line is longer than what is moved along from block to block; its one
   // occurrence of the text begins 1 to 4 bytes before the end of a read.

@@ -1,6 +1,23 @@
 #include "tests/support/line_model.h"
 
+#include <cstdio>
+
 namespace vexa::test {
+
+void PrintTo(const FoundLine& found, std::ostream* out) {
+  *out << "{at " << found.position << ", " << found.line.size() << " bytes \"";
+  for (std::size_t i = 0; i < found.line.size() && i < 60; ++i) {
+    const auto c = static_cast<unsigned char>(found.line[i]);
+    if (c >= 32 && c < 127 && c != '\\') {
+      *out << found.line[i];
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      *out << escaped;
+    }
+  }
+  *out << (found.line.size() > 60 ? "...\"}" : "\"}");
+}
 
 std::vector<std::string> ModelLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));

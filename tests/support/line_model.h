@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ struct FoundLine {
   std::string line;
   friend bool operator==(const FoundLine&, const FoundLine&) = default;
 };
+
+// For a failure: the position, and the line with its control bytes escaped
+// (at most its first 60 bytes).
+void PrintTo(const FoundLine& found, std::ostream* out);
 
 // The lines that hold `text`, with their first occurrences.
 std::vector<FoundLine> ModelFound(std::string_view bytes, std::string_view text);

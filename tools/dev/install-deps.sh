@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, and only
 # those that are missing. Uses sudo when not run as root.
-# Usage: install-deps.sh [--with-web | --with-tests | --with-docs | --with-package-checks]
+# Usage: install-deps.sh [--with-web | --with-tests | --with-bench | --with-docs |
+#                         --with-package-checks]
 set -euo pipefail
 
 # --with-web: also what the page needs (emscripten); --with-tests: everything the
@@ -12,6 +13,9 @@ web_packages=(emscripten)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
                xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev
                "${web_packages[@]}" chromium gifsicle openbox libsixel-bin xterm kitty tmux xclip)
+# bench/search/run.py: the search's peers, the CPU times and peak memory, and
+# another processor emulated (--qemu)
+bench_packages=(time ripgrep qemu-user)
 # tools/dev/make-pictures.sh
 docs_packages=(gifsicle)
 # tools/dev/check-package.sh: the package built and checked, the pages and entries checked
@@ -21,6 +25,7 @@ wanted=("${build_packages[@]}")
 case "${1:-}" in
   --with-web) wanted+=("${web_packages[@]}") ;;
   --with-docs) wanted+=("${docs_packages[@]}") ;;
+  --with-bench) wanted+=("${bench_packages[@]}") ;;
   --with-package-checks) wanted+=("${package_packages[@]}") ;;
   --with-tests)
     wanted+=("${test_packages[@]}")
