@@ -1,7 +1,8 @@
 // The desktop platform: settings from the process environment, the host VEXA_VIDEO
 // names (host_table.h), and the OS side of the machine's devices: the POSIX files
 // with their read-ahead, and the printer target VEXA_PRINTER names, or with it
-// unset the spooler that falls back to a file (printer_targets.h).
+// unset the spooler that falls back to a file (printer_targets.h). A transcript
+// (VEXA_TRANSCRIPT) is written beside whichever host runs (transcript.h).
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "host/read_ahead.h"
 #include "host/settings.h"
 #include "host/time_of_day.h"
+#include "host/transcript.h"
 #include "machine/emulated_time.h"
 #include "machine/platform_link.h"
 #include "machine/printer.h"
@@ -50,8 +52,13 @@ std::unique_ptr<Host> MakePlatformHost(const char* programName, HostSettings set
              error.message());
     }
   }
+  // Opened first: a transcript that cannot be written is refused before a window opens.
+  std::unique_ptr<TranscriptOutput> transcript;
+  if (settings.transcript) transcript = std::make_unique<TranscriptOutput>(*settings.transcript);
   const std::string video = settings.video;
-  return MakeHost(video, programName, std::move(settings));
+  std::unique_ptr<Host> host = MakeHost(video, programName, std::move(settings));
+  if (transcript) host = WithTranscript(std::move(host), std::move(transcript));
+  return host;
 }
 
 }  // namespace vexa

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "host/line_cursor.h"
@@ -128,6 +129,22 @@ class Device {
   // next, an empty one showing the name alone. Neither is required.
   virtual void ToggleFullScreen() {}
   virtual void Announce(std::string_view message) { (void)message; }
+
+  // The copy key's effect (Ctrl+Shift+C): puts `text` (UTF-8, each line ended by
+  // a line feed) on the clipboard of the person's desktop. Nullopt when it is
+  // there, else why not, in a few words. A device without a clipboard says so.
+  virtual std::optional<std::string> PutOnClipboard(std::string_view text) {
+    (void)text;
+    return "this host has no clipboard";
+  }
+
+  // A device that reads what the screen says out to the person (the page's live
+  // region, which a screen reader speaks) says so; it is then given each change in
+  // words as it comes (host/screen_words.h): a line, a text screen's row, a marked
+  // command, a count of lines summed up. Asked once, as the real-time host starts;
+  // a device that says no costs the machine nothing.
+  virtual bool ReadsOut() const { return false; }
+  virtual void ReadOut(std::string_view words) { (void)words; }
 
   // A wait of the program begins (its screen already presented), for a device
   // that tells someone (the page tells its script).

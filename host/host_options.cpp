@@ -14,14 +14,15 @@ namespace {
 
 constexpr char kHostHelp[] =
     "\n"
-    "In the window: Alt+Enter or F11 toggles full screen, Ctrl+F5 saves a\n"
-    "screenshot (PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a\n"
-    "recording (GIF); both go to VEXA_CAPTURE. Closing the window ends the\n"
-    "program.\n"
+    "In the window: Alt+Enter or F11 toggles full screen, Ctrl+Shift+C copies\n"
+    "what the screen says to the clipboard as text, Ctrl+F5 saves a screenshot\n"
+    "(PNG), Ctrl+Shift+F5 (or Ctrl+Alt+F5) starts and stops a recording (GIF);\n"
+    "both go to VEXA_CAPTURE. Closing the window ends the program.\n"
     "\n"
-    "In a terminal: Ctrl+C stops the program, Ctrl+Z suspends it; Ctrl+F5 and\n"
-    "Ctrl+Shift+F5 as in the window where the terminal passes them on. The\n"
-    "terminal is put back as it was however the program ends.\n"
+    "In a terminal: Ctrl+C stops the program, Ctrl+Z suspends it; Ctrl+Shift+C\n"
+    "(to the terminal's clipboard, as OSC 52), Ctrl+F5 and Ctrl+Shift+F5 as in\n"
+    "the window where the terminal passes them on. The terminal is put back as\n"
+    "it was however the program ends.\n"
     "\n"
     "Settings (environment variables):\n";
 
@@ -36,6 +37,8 @@ constexpr char kSettingsHelp[] =
     "  VEXA_RECORD=FILE.gif         records the whole run as an animated GIF\n"
     "  VEXA_CAPTURE=DIR             where screenshots and recordings go (default:\n"
     "                               capture/ in your pictures folder)\n"
+    "  VEXA_TRANSCRIPT=FILE|-       every line of text the screen shows, as it\n"
+    "                               appears, as plain lines (-: standard output)\n"
     "\n"
     "Exit status: 0 normal end, 1 a refused operation (said on standard error),\n"
     "2 the key script ran out.\n";

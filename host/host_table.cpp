@@ -3,6 +3,7 @@
 // this is the one file that asks.
 #include "host/host_table.h"
 
+#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -42,6 +43,9 @@ RealtimeSettings OnTheDesktop(const std::string& programName, HostSettings setti
   capture.snapshotFolder = std::move(settings.snapshotFolder);
   RealtimeSettings realtime;
   realtime.keys = std::move(settings.keys);
+  realtime.tell = [programName](const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
+  };
   realtime.records = [capture = std::move(capture)](RecordHooks hooks) {
     return std::make_unique<Capture>(capture, std::move(hooks));
   };

@@ -20,9 +20,11 @@
 #include <utility>
 
 #include "host/posix_files.h"
+#include "host/screen_words.h"
 #include "host/script_typist.h"
 #include "host/stop_signals.h"
 #include "machine/stop.h"
+#include "machine/text_layer.h"
 
 namespace vexa {
 namespace {
@@ -49,6 +51,7 @@ constexpr DeviceTime kAnnouncementTime = 2 * kNanosecondsPerSecond;
 constexpr DeviceTime kTurnIntervalWithoutThreads = 50 * kMillisecond;
 
 constexpr int kF11 = 87;  // PC scan code
+constexpr int kC = 46;    // PC scan code
 
 // value * num / den rounded down, without overflow for |num|, den up to about
 // 2^31: value = q * den + r with 0 <= r < den, so the products are q * num and
@@ -176,11 +179,16 @@ class RealtimeHost final : public Host {
         deviceBlinks_(device_.BlinksCursor()),
         clock_(device_.Now(), ClockUnits()),
         typist_(std::move(settings.keys)),
+        tell_(std::move(settings.tell)),
         endWhenKeysRunOut_(settings.endWhenKeysRunOut) {
     if (settings.records) {
       records_ = settings.records(RecordHooks{
           .now = [this] { return std::max(ClockUnits(), clock_.UnitsAt(device_.Now())); },
           .announce = [this](const std::string& message) { Announce(message); }});
+    }
+    if (device_.ReadsOut()) {
+      words_.emplace();
+      wordsRead_ = FollowTextLog();
     }
     if (turns_ == TurnSource::kTickerThread) ticker_.emplace([this] { device_.Wake(); });
     // Group 0 is typed ahead: it is in the keyboard before the program's first operation.
@@ -198,8 +206,20 @@ class RealtimeHost final : public Host {
     AdvanceClockTo(clock_.UnitsAt(device_.Now()));
     PresentFrame();
     if (records_) records_->WaitBegins(kind, seconds);
+    if (words_) {
+      ReadWords();
+      words_->WaitBegins(TheMachine());
+      SayWords();
+    }
     device_.WaitBegins(kind, seconds);
     typist_.TypeNextGroup();
+  }
+
+  void EndWait(WaitKind kind) override {
+    if (!words_ || kind != WaitKind::kReadLine) return;
+    ReadWords();
+    words_->LineRead();
+    SayWords();
   }
 
   // Sleeps first and shows the frame after, so the frame shows the screen as the
@@ -253,6 +273,11 @@ class RealtimeHost final : public Host {
       failed = std::current_exception();
     }
     if (records_) records_->RunEnds(kind, status);
+    if (words_ && !failed) {
+      ReadWords();
+      words_->WaitBegins(TheMachine());
+      SayWords();
+    }
     if (failed) std::rethrow_exception(failed);
   }
 
@@ -268,6 +293,26 @@ class RealtimeHost final : public Host {
     lastFrame_ = device_.Now();
     device_.Present(Frame{frame_, changed, cursor_});
     if (records_) records_->FrameShown();
+    // What the frame shows is said with it.
+    if (words_ && FollowTextLog().number != wordsRead_.number) {
+      ReadWords();
+      SayWords();
+    }
+  }
+
+  // The log's entries since the last read, to the words (those it let go of
+  // meanwhile counted).
+  void ReadWords() {
+    std::uint64_t next = wordsRead_.number;
+    wordsRead_ = ReadTextLog(wordsRead_, [this, &next](const LoggedText& entry) {
+      if (entry.number > next) words_->Missed(entry.number - next);
+      next = entry.number + 1;
+      words_->Take(entry);
+    });
+  }
+
+  void SayWords() {
+    for (const std::string& words : words_->TakeWords()) device_.ReadOut(words);
   }
 
   // Shows the last frame again: the device lost it, or the cursor blinked.
@@ -310,6 +355,23 @@ class RealtimeHost final : public Host {
       announcing_ = false;
       device_.Announce("");
     }
+  }
+
+  // What the screen says, one line per row of letters (the text screen as its 25
+  // rows), to the device's clipboard; announced as a capture is.
+  void CopyScreen() {
+    const std::string text = ScreenText(TheMachine());
+    const auto lines = std::count(text.begin(), text.end(), '\n');
+    std::string message;
+    if (text.find_first_not_of('\n') == std::string::npos) {
+      message = "nothing to copy: the screen shows no text";
+    } else if (const auto refused = device_.PutOnClipboard(text)) {
+      message = "no copy: " + *refused;
+    } else {
+      message = "copied " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " of text";
+    }
+    if (tell_) tell_(message);
+    Announce(message);
   }
 
   void Announce(const std::string& message) {
@@ -380,6 +442,10 @@ class RealtimeHost final : public Host {
       if (!repeat) device_.ToggleFullScreen();
       return false;
     }
+    if (press.scanCode == kC && !press.extended && press.ctrl && press.shift && !press.alt) {
+      if (!repeat) CopyScreen();
+      return false;
+    }
     if (records_ && records_->TakeKey(press, repeat)) return false;
     DeliverKey(press);
     return true;
@@ -391,6 +457,7 @@ class RealtimeHost final : public Host {
   const bool deviceBlinks_;  // the device blinks the line cursor itself
   const RealtimeClock clock_;
   ScriptTypist typist_;
+  std::function<void(const std::string&)> tell_;
   const bool endWhenKeysRunOut_;
   RgbImage frame_;                   // the frame shown
   RgbImage next_;                    // the one before, kept for its buffer
@@ -401,6 +468,8 @@ class RealtimeHost final : public Host {
   bool announcing_ = false;
   DeviceTime announcementEnds_ = 0;
   std::unique_ptr<RunRecords> records_;
+  std::optional<ScreenWords> words_;  // for a device that reads the screen out
+  TextLogPosition wordsRead_;
   std::optional<EventTicker> ticker_;  // last: stopped first
 };
 

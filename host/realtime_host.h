@@ -13,11 +13,14 @@
 //     frame, each shown after the pacing sleep, so it shows the screen as the step
 //     that took the time left it; the line cursor blinks at 2 Hz, starting shown
 //     with every new frame;
-//   - input: the host keys first (Alt+Enter and F11 full screen, the capture's
-//     Ctrl+F5 and Ctrl+Alt+F5), the rest to the machine;
+//   - input: the host keys first (Alt+Enter and F11 full screen, Ctrl+Shift+C
+//     copies what the screen says as text to the device's clipboard, the
+//     capture's Ctrl+F5 and Ctrl+Alt+F5), the rest to the machine;
 //   - VEXA_KEYS typed as a headless run types it, a group as each wait begins and
 //     a group too long for the keyboard queue as the program takes its keys; the
 //     person at the keyboard types too, and takes over when the script is used up;
+//   - what changed on the screen, in words, to a device that reads it out
+//     (Device::ReadsOut; host/screen_words.h), with every frame and wait;
 //   - VEXA_SNAPSHOTS at every wait and at the end, the same files as headless;
 //     VEXA_RECORD and the capture keys (RunRecords, host/capture.h);
 //   - the host's turn while the program runs without waiting, from where the
@@ -73,6 +76,9 @@ struct RecordHooks {
 
 struct RealtimeSettings {
   KeyScript keys;  // VEXA_KEYS
+  // Says what the host announces (a copy) beside the device's announcement, as the
+  // capture's are said on standard error; none: the device's announcement alone.
+  std::function<void(const std::string& message)> tell;
   // A wait that only a key could end, with none of the script's keys left to type
   // at it, ends the run as the headless host does (ScriptExhausted, status 2)
   // instead of waiting for the person: for test drivers.

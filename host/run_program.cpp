@@ -135,8 +135,12 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   CatchStopSignals();
   TheMachine().commandLine = JoinedArguments(argc, argv);
   const HostSurroundings surroundings = ThisProcessSurroundings(PlatformSetting);
+  // A transcript on standard output has the closing screen already, as its last lines.
+  bool transcriptIsOutput = false;
   try {
-    InstallHost(MakePlatformHost(programName, ReadHostSettings(PlatformSetting, surroundings)));
+    HostSettings settings = ReadHostSettings(PlatformSetting, surroundings);
+    transcriptIsOutput = settings.transcript == "-";
+    InstallHost(MakePlatformHost(programName, std::move(settings)));
   } catch (const std::exception& error) {
     // Bad settings, or no window: the program has not started.
     InstallHost(nullptr);
@@ -164,7 +168,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
   });
   InstallHost(nullptr);
 
-  if (textShowing) {
+  if (textShowing && !transcriptIsOutput) {
     const std::string closingScreen = ClosingTextScreen(TheMachine().text);
     const int error = WriteToStandardOutput(closingScreen);
     // After a hangup the terminal is gone: that it takes no closing screen is

@@ -61,6 +61,7 @@ HostSettings ReadHostSettings(const SettingLookup& lookup, const HostSurrounding
   if (auto folder = setting("VEXA_SNAPSHOTS")) settings.snapshotFolder = std::move(*folder);
   if (auto file = setting("VEXA_RECORD")) settings.recordFile = std::move(*file);
   if (auto folder = setting("VEXA_CAPTURE")) settings.captureFolder = std::move(*folder);
+  settings.transcript = setting("VEXA_TRANSCRIPT");
   // Every host's own, whichever host runs: a bad value is refused all the same.
   for (const HostRow* host : hosts) {
     for (const HostOwnSetting& own : host->settings) {

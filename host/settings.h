@@ -22,6 +22,7 @@ struct HostSettings {
   std::optional<std::filesystem::path> snapshotFolder;  // VEXA_SNAPSHOTS
   std::optional<std::filesystem::path> recordFile;      // VEXA_RECORD
   std::optional<std::filesystem::path> captureFolder;   // VEXA_CAPTURE
+  std::optional<std::string> transcript;  // VEXA_TRANSCRIPT: a file, or "-" for standard output
   // The hosts' own settings (HostRow::settings) that are set, by name: VEXA_TERMINAL.
   std::map<std::string, std::string, std::less<>> hostOwn;
 };

@@ -714,7 +714,9 @@ bool HeldAgain(HeldRow& row, const Typeface& face, std::string_view text) {
     }
   }
   if (count > 0) {
-    LogText(TextEvent::kLettered, true, firstX, RoundHalfEven(top), text.substr(0, count));
+    const int cellPitch = std::clamp(RoundHalfEven(pitch), 0, 255);
+    LogText(TextEvent::kLettered, true, firstX, RoundHalfEven(top), text.substr(0, count),
+            cellPitch);
   }
 }
 

@@ -20,6 +20,7 @@ void BlankText(TextScreen& text, std::uint8_t attribute) {
 void SetGraphicsMode() {
   Machine& machine = SettledMachine();
   if (machine.mode == ScreenMode::kGraphics) return;
+  if (FollowingTextLog()) LogTextScreen(machine);
   machine.mode = ScreenMode::kGraphics;
   machine.graphics.pixels.fill(0);
   ForgetLettering();
@@ -32,6 +33,7 @@ void SetGraphicsMode() {
 
 void SetTextMode() {
   Machine& machine = SettledMachine();
+  if (FollowingTextLog() && machine.mode == ScreenMode::kText) LogTextScreen(machine);
   machine.mode = ScreenMode::kText;
   machine.text.textColor = 7;
   BlankText(machine.text, 0x07);
@@ -49,6 +51,7 @@ void ClearScreen() {
     LogText(TextEvent::kCleared, true, 0, 0, {});
     ChargePixelsFilled(kScreenPixels);
   } else {
+    if (FollowingTextLog()) LogTextScreen(machine);
     // The background is always black: text colours are foreground attributes only.
     BlankText(machine.text, static_cast<std::uint8_t>(machine.text.textColor));
     LogText(TextEvent::kCleared, false, 0, 0, {});

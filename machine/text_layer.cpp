@@ -331,7 +331,15 @@ TextLogPosition ReadTextLog(TextLogPosition from,
       entry.graphics = (head.kind & 0x10) != 0;
       entry.x = head.x;
       entry.y = head.y;
-      entry.attribute = head.attribute;
+      if (entry.event == TextEvent::kLettered) {
+        entry.pitch = head.attribute;
+      } else {
+        entry.attribute = head.attribute;
+        if (entry.graphics &&
+            (entry.event == TextEvent::kPrinted || entry.event == TextEvent::kTyped)) {
+          entry.pitch = kCellWidth;
+        }
+      }
       entry.text = std::string_view(
           reinterpret_cast<const char*>(log.room.data() + from.offset % kLogRoom + sizeof head),
           head.length);
@@ -360,6 +368,17 @@ void LogText(TextEvent event, bool graphics, int x, int y, std::string_view text
       static_cast<std::uint8_t>(static_cast<unsigned>(event) | (graphics ? 0x10 : 0)),
       static_cast<std::uint8_t>(attribute)};
   Append(TheTextLog(), head, text.data());
+}
+
+void LogTextScreen(const Machine& machine) {
+  if (!text_log_detail::following) return;
+  std::string rows(machine.text.cells.size(), ' ');
+  bool blank = true;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i] = static_cast<char>(machine.text.cells[i].character);
+    if (rows[i] != ' ' && rows[i] != '\0') blank = false;
+  }
+  if (!blank) LogText(TextEvent::kTextScreen, false, 1, 1, rows);
 }
 
 PixelBox InkOf(const std::uint16_t* words, int width, int height) {

@@ -104,9 +104,12 @@ std::string ScreenText(const Machine& machine);
 // The log. Each entry is one call as it happened: a lettering call (its cells on
 // the screen), a PrintText (on either screen; kTyped while ReadLine echoes a line
 // being typed), a screen made empty (a mode change, ClearScreen; `screen` is the
-// one now showing), or a box drawn around one row of letters without covering
-// them (kMarked: the row's text, in the box's colour), as a menu marks a command.
-enum class TextEvent : std::uint8_t { kLettered, kPrinted, kTyped, kCleared, kMarked };
+// one now showing), a box drawn around one row of letters without covering them
+// (kMarked: the row's text, in the box's colour), as a menu marks a command, or
+// the text screen as it stood as it went (kTextScreen: its 25 rows of 80
+// characters one after the other, logged just before a mode change or ClearScreen
+// takes it away, when anything was on it).
+enum class TextEvent : std::uint8_t { kLettered, kPrinted, kTyped, kCleared, kMarked, kTextScreen };
 
 struct LoggedText {
   std::uint64_t number = 0;  // 1 for the first entry logged, one more for each after it
@@ -116,7 +119,10 @@ struct LoggedText {
   // cursor's column and row (from 1) on the text screen; 0, 0 for kCleared.
   int x = 0;
   int y = 0;
-  int attribute = 0;      // kMarked: the box's colour
+  int attribute = 0;  // kMarked: the box's colour
+  // kLettered: how far apart the cells are, in pixels (rounded, at most 255);
+  // kPrinted and kTyped on the graphics screen: the text cells' width.
+  int pitch = 0;
   std::string_view text;  // code page 437; valid during the visit only
 };
 
@@ -148,8 +154,11 @@ inline bool following = false;  // someone follows the log: the services log to 
 inline bool FollowingTextLog() {
   return text_log_detail::following;
 }
+// `attribute` is kMarked's colour and kLettered's pitch (from 0 to 255).
 void LogText(TextEvent event, bool graphics, int x, int y, std::string_view text,
              int attribute = 0);
+// Logs the text screen as it stands (kTextScreen), unless it is blank.
+void LogTextScreen(const Machine& machine);
 
 // The ink boxes of a typeface's characters, relative to the cell's top-left.
 using InkBoxes = std::array<PixelBox, 256>;

@@ -160,11 +160,17 @@ class TerminalDevice final : public Device {
   }
 
   // Shown in the terminal window's title, as the window host shows it in its own.
-  // (What the terminal is to keep besides, such as a text to copy as OSC 52, goes
-  // out through session_ the same way.)
   void Announce(std::string_view message) override {
     session_.SetTitle(message.empty() ? std::string()
                                       : programName_ + " - " + std::string(message));
+  }
+
+  // The terminal is asked to keep the text (OSC 52); whether its settings let it
+  // is not told back, so only a terminal gone is a refusal.
+  std::optional<std::string> PutOnClipboard(std::string_view text) override {
+    if (gone_ || !session_.Taken()) return "the terminal is gone";
+    session_.Write(ClipboardSequence(text));
+    return std::nullopt;
   }
 
   void Restore() noexcept override {

@@ -229,9 +229,10 @@ void AddCodedKey(std::vector<TerminalEvent>& events, int code, int shiftedCode,
       break;
     default:
       if (code < 0x20 || code > 0x7E) return;  // keys a PC keyboard did not have
-      // Ctrl+C and Ctrl+Z stop and suspend as the bytes do.
+      // Ctrl+C and Ctrl+Z stop and suspend as the bytes do; Ctrl+Shift+C is the
+      // copy key, which only a coded key can tell from Ctrl+C.
       if (modifiers.ctrl && !modifiers.alt && !modifiers.super && !repeat) {
-        if (code == 'c') return AddRequest(events, TerminalEvent::Kind::kStop);
+        if (code == 'c' && !modifiers.shift) return AddRequest(events, TerminalEvent::Kind::kStop);
         if (code == 'z') return AddRequest(events, TerminalEvent::Kind::kSuspend);
       }
       press = UsKeyOfCharacter(static_cast<char>(code));

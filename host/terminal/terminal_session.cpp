@@ -44,8 +44,18 @@ std::string TakeScreenSequence() {
 }
 
 std::string KeyboardSequence(bool kittyKeyboard) {
-  // Kitty's protocol pushes flags 1 (disambiguate) on its stack; else DECKPAM.
-  return kittyKeyboard ? "\x1b[>1u" : "\x1b=";
+  // Kitty's protocol pushes flags 1 (disambiguate) on its stack; else DECKPAM and
+  // xterm's modifyOtherKeys 2, under which a key with Ctrl (Ctrl+Shift+C, the copy
+  // key, above all) comes coded, told from the same key without Shift.
+  return kittyKeyboard ? "\x1b[>1u" : "\x1b=\x1b[>4;2m";
+}
+
+std::string ClipboardSequence(std::string_view text) {
+  // OSC 52 to the clipboard ("c"), the text in base64, ended by ST.
+  std::string out = "\x1b]52;c;";
+  AppendBase64(out, text);
+  out += "\x1b\\";
+  return out;
 }
 
 std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages,
@@ -54,7 +64,7 @@ std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyIma
   std::string out = "\x18";
   if (kittyImages) out += KittyDeleteImage();
   if (titleSaved) out += "\x1b[23;2t";
-  if (keyboardSet) out += kittyKeyboard ? "\x1b[<u" : "\x1b>";
+  if (keyboardSet) out += kittyKeyboard ? "\x1b[<u" : "\x1b>\x1b[>4m";
   out += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
   return out;
 }

@@ -3,9 +3,9 @@
 // Taken: raw mode, the alternate screen, the cursor hidden, no autowrap (so that
 // writing the last cell never scrolls), and the keyboard in the richest mode the
 // terminal offers (kitty's keyboard protocol with flags 1, else xterm's
-// application keypad). Given back: any image deleted, the keyboard mode undone,
-// colours reset, autowrap on, the cursor shown, the alternate screen left, and
-// the terminal's settings as they were, byte for byte.
+// application keypad with modifyOtherKeys 2). Given back: any image deleted, the
+// keyboard mode undone, colours reset, autowrap on, the cursor shown, the
+// alternate screen left, and the terminal's settings as they were, byte for byte.
 //
 // Output is queued and written as the terminal takes it, never blocking, so that
 // a slow link holds up nothing but the frames (frame_pacer.h).
@@ -47,7 +47,7 @@ class TerminalSession {
   TerminalCapabilities Detect(std::vector<TerminalEvent>& typed);
 
   // The keyboard mode: kitty's protocol (flags 1) where `kittyKeyboard`, else the
-  // application keypad. Set again by Take after a suspend.
+  // application keypad with xterm's modifyOtherKeys 2. Set again by Take after a suspend.
   void UseKeyboard(bool kittyKeyboard);
 
   // Images of kitty's protocol may be on the screen: they are deleted when the
@@ -127,6 +127,11 @@ inline constexpr char kStatusAnswer[] = "\x1b[0n";
 // settings are restored); pure, for the tests.
 std::string TakeScreenSequence();
 std::string KeyboardSequence(bool kittyKeyboard);
+// Puts `text` (UTF-8) on the clipboard of the terminal's desktop: OSC 52, which a
+// terminal takes where its settings let programs set the clipboard (kitty does by
+// default, xterm with SetSelection allowed, tmux with set-clipboard on) and any
+// other ignores.
+std::string ClipboardSequence(std::string_view text);
 std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyImages,
                              bool titleSaved = false);
 

@@ -1,5 +1,6 @@
 // The web device: frames on the page's <canvas>, the page's key events as the
-// device's input, and the page's printer panel. The real-time host
+// device's input, the page's printer panel, its clipboard (the copy key and the
+// Copy button) and its live region, which says what changed on the screen. The real-time host
 // (host/realtime_host.h) does the pacing, the blinking and the host keys. While
 // the program sleeps, ASYNCIFY puts its stack aside and the browser runs: the
 // page's timers and key events wake it, so an idle page sleeps.
@@ -55,6 +56,19 @@ EM_JS(void, vexa_web_wait_begins, (int kind, int seconds),
       { Module.vexaHost.waitBegins(kind, seconds); });
 
 EM_JS(void, vexa_web_run_ends, (), { Module.vexaHost.runEnds(); });
+
+// The host's announcement (a copy's), empty when it ends.
+EM_JS(void, vexa_web_announce, (const char* utf8, int length),
+      { Module.vexaHost.announce(UTF8ToString(utf8, length)); });
+
+// What changed on the screen, in words, for the page's live region.
+EM_JS(void, vexa_web_read_out, (const char* utf8, int length),
+      { Module.vexaHost.readOut(UTF8ToString(utf8, length)); });
+
+// The copy key's text for the page's clipboard (navigator.clipboard, which
+// answers later: a refusal is the page's to say).
+EM_JS(void, vexa_web_copy, (const char* utf8, int length),
+      { Module.vexaHost.copy(UTF8ToString(utf8, length)); });
 
 // A print job reaches the page in pieces of UTF-8 as it is printed, so that a job
 // of any size is held by the page (as a Blob) and never whole in the module.
@@ -147,6 +161,21 @@ class WebDevice final : public Device {
   }
 
   void ToggleFullScreen() override { vexa_web_full_screen(); }
+
+  void Announce(std::string_view message) override {
+    vexa_web_announce(message.data(), static_cast<int>(message.size()));
+  }
+
+  std::optional<std::string> PutOnClipboard(std::string_view text) override {
+    vexa_web_copy(text.data(), static_cast<int>(text.size()));
+    return std::nullopt;
+  }
+
+  // The page's live region says what changed on the screen to a screen reader.
+  bool ReadsOut() const override { return true; }
+  void ReadOut(std::string_view words) override {
+    vexa_web_read_out(words.data(), static_cast<int>(words.size()));
+  }
 
   void WaitBegins(WaitKind kind, int seconds) override {
     vexa_web_wait_begins(static_cast<int>(kind), seconds);

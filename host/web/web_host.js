@@ -26,10 +26,17 @@
 //                               its lines, its text when it is under 1 MiB (else
 //                               null), complete false when it was cut short
 //   fullscreen   {}             Alt+Enter or F11 was pressed on the canvas
+//   announce     {message}      the host says what a host key did ("copied 49 lines
+//                               of text", or why not); an empty message ends it
+//   words        {text}         what changed on the screen, in words, for a screen
+//                               reader: a line, a text screen's row, the command a
+//                               menu marks, how many more lines came
 //   ended        {}             the program's run is over; the module exits next
 // What the page may do (Module.vexaHost): stop() ends the run as closing the window
 // would; setData(blob) puts a new lum.dat in place; screenshot() makes a PNG of
-// the screen; detach() lets the canvas go before another module takes it.
+// the screen; copyScreen() copies what the screen says as the copy key does (in
+// a click's handler, which lets the page use the clipboard); detach() lets the
+// canvas go before another module takes it.
 Module['vexaHost'] = (function () {
   'use strict';
   const canvas = Module['canvas'];
@@ -185,13 +192,17 @@ Module['vexaHost'] = (function () {
   }
 
   // Keys typed on the canvas go to the program's host, which keeps Alt+Enter and
-  // F11 (full screen) for itself. Those the programs use never reach the
-  // browser; with Ctrl or the system key held, Tab and the other function keys
-  // still do, so the page can be left and the browser's own keys keep working.
+  // F11 (full screen) and Ctrl+Shift+C (copy) for itself. Those the programs use
+  // never reach the browser; with Ctrl or the system key held, Tab and the other
+  // function keys still do, so the page can be left and the browser's own keys
+  // keep working.
+  const COPY_FLAGS = 1 | 2;  // Shift and Ctrl, as nextKey gives them
   canvas.addEventListener('keydown', (event) => {
     if (event.isComposing) return;
     const hostKey = (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) ||
                     (event.code === 'F11' && !event.ctrlKey && !event.altKey && !event.shiftKey &&
+                     !event.metaKey) ||
+                    (event.code === 'KeyC' && event.ctrlKey && event.shiftKey && !event.altKey &&
                      !event.metaKey);
     const state = (name) => event.getModifierState && event.getModifierState(name);
     keys.push({
@@ -442,6 +453,35 @@ Module['vexaHost'] = (function () {
 
     fullScreen() {
       tell('fullscreen');
+    },
+
+    announce(message) {
+      tell('announce', {message});
+    },
+
+    readOut(text) {
+      tell('words', {text});
+    },
+
+    // The copy key's text onto the clipboard. The browser answers later: a refusal
+    // (no clipboard, no permission, the page not in front) is said as the host
+    // says its own announcements.
+    copy(text) {
+      const refused = (why) => tell('announce', {message: `no copy: ${why}`});
+      if (!navigator.clipboard || !navigator.clipboard.writeText) {
+        refused('the browser gives this page no clipboard');
+        return;
+      }
+      navigator.clipboard.writeText(text).catch((error) => {
+        refused(`the browser refused the clipboard (${(error && error.name) || error})`);
+      });
+    },
+
+    // For the page's Copy button: the copy key, as if typed on the screen.
+    copyScreen() {
+      if (typing.signal.aborted) return;
+      keys.push({code: 'KeyC', key: 'C', flags: COPY_FLAGS});
+      if (sleeper) sleeper.wake();
     },
 
     runEnds() {

@@ -35,6 +35,7 @@
 #define SDL_RenderCopy ::vexa::sdl::loaded.SDL_RenderCopy
 #define SDL_RenderFillRect ::vexa::sdl::loaded.SDL_RenderFillRect
 #define SDL_RenderPresent ::vexa::sdl::loaded.SDL_RenderPresent
+#define SDL_SetClipboardText ::vexa::sdl::loaded.SDL_SetClipboardText
 #define SDL_SetHint ::vexa::sdl::loaded.SDL_SetHint
 #define SDL_SetRenderDrawColor ::vexa::sdl::loaded.SDL_SetRenderDrawColor
 #define SDL_SetTextureScaleMode ::vexa::sdl::loaded.SDL_SetTextureScaleMode

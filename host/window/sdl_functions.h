@@ -39,6 +39,7 @@
   X(SDL_RenderCopy)             \
   X(SDL_RenderFillRect)         \
   X(SDL_RenderPresent)          \
+  X(SDL_SetClipboardText)       \
   X(SDL_SetHint)                \
   X(SDL_SetRenderDrawColor)     \
   X(SDL_SetTextureScaleMode)    \

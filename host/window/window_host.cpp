@@ -252,6 +252,14 @@ class WindowDevice final : public Device {
     SDL_SetWindowTitle(window_.get(), title.c_str());
   }
 
+  // The window owns the desktop's clipboard from now on, and hands the text to
+  // whoever pastes it while the program runs (SDL answers as its events are taken).
+  std::optional<std::string> PutOnClipboard(std::string_view text) override {
+    EndIfDisplayLost();
+    if (SDL_SetClipboardText(std::string(text).c_str()) != 0) return std::string(SDL_GetError());
+    return std::nullopt;
+  }
+
  private:
   // A lost display ends the run as a failure, in one line.
   static void EndIfDisplayLost() {

@@ -370,7 +370,8 @@ run_row() {
         fail_row "the terminal was not given back while the program was stopped"
     fi
     [ "$(cat "$run/term/given-back" 2>/dev/null)" = "$(printf '%s\n' 'alternate-screen 0' \
-      'cursor-shown 1' 'autowrap 1' 'application-keypad 0' 'kitty-keyboard 0')" ] ||
+      'cursor-shown 1' 'autowrap 1' 'application-keypad 0' 'kitty-keyboard 0' \
+      'modify-other-keys 0')" ] ||
       fail_row "the terminal was not given back: $(tr '\n' ' ' <"$run/term/given-back")"
   fi
   local child group

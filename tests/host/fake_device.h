@@ -36,7 +36,11 @@ struct FakeDeviceLog {
   int fullScreenToggles = 0;
   int waitsBegun = 0;
   int restores = 0;
-  bool failPresent = false;  // Present refuses, as a lost display does
+  bool failPresent = false;                     // Present refuses, as a lost display does
+  bool readsOut = false;                        // the device reads the screen out...
+  std::vector<std::string> readOut;             // ...these words, in order
+  std::vector<std::string> clipboard;           // every text put on it, in order
+  std::optional<std::string> clipboardRefusal;  // why PutOnClipboard fails, if it does
 
   // Input that arrives `after` from now.
   void Arrives(DeviceTime after, DeviceInput input) { arriving.emplace_back(now + after, input); }
@@ -87,6 +91,13 @@ class FakeDevice final : public Device {
 
   void ToggleFullScreen() override { ++log_->fullScreenToggles; }
   void Announce(std::string_view message) override { log_->announcements.emplace_back(message); }
+  bool ReadsOut() const override { return log_->readsOut; }
+  void ReadOut(std::string_view words) override { log_->readOut.emplace_back(words); }
+  std::optional<std::string> PutOnClipboard(std::string_view text) override {
+    if (log_->clipboardRefusal) return log_->clipboardRefusal;
+    log_->clipboard.emplace_back(text);
+    return std::nullopt;
+  }
   void WaitBegins(WaitKind, int) override { ++log_->waitsBegun; }
   void Restore() noexcept override { ++log_->restores; }
 

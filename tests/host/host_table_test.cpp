@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -178,6 +179,24 @@ std::vector<std::string> ManualPageHosts(const std::filesystem::path& page) {
     return names;
   }
   return {};
+}
+
+// Every setting the settings read is in --help and in the finder's manual page
+// (the demo's leaves out what it has no use for).
+TEST(HostTableTest, HelpAndTheManualPageListEverySetting) {
+  std::vector<std::string> read;
+  ReadHostSettings([&read](const char* name) -> std::optional<std::string> {
+    read.emplace_back(name);
+    return std::nullopt;
+  });
+  ASSERT_FALSE(read.empty());
+  const std::string help = HelpText(Program{"probe", nullptr, "probe, a program\n"});
+  std::ifstream in(std::filesystem::path(VEXA_SOURCE_DIR) / "docs/man/vexwin.6");
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const std::string& name : read) {
+    EXPECT_NE(help.find("\n  " + name + "="), std::string::npos) << name;
+    EXPECT_NE(page.find("\n.BR " + name + " ="), std::string::npos) << name;
+  }
 }
 
 TEST(HostTableTest, TheManualPagesListTheDesktopsHosts) {

@@ -22,6 +22,7 @@
 #include "machine/emulated_time.h"
 #include "machine/keyboard.h"
 #include "machine/services.h"
+#include "machine/text_layer.h"
 #include "tests/host/fake_device.h"
 #include "tests/support/machine_fixture.h"
 #include "tests/support/scenario.h"
@@ -266,6 +267,135 @@ TEST_F(RealtimeHostTest, TheHostKeysAreTakenFirstAndTheRestGoToTheProgram) {
     // Only a key the program got ends its pause early.
     EXPECT_EQ(log->now - before < 200 * kMs, c.delivered);
   }
+}
+
+// Ctrl+Shift+C puts what the screen says on the device's clipboard and says so
+// (on the device and to the host's teller), once however long it is held; the
+// program never sees it.
+TEST_F(RealtimeHostTest, TheCopyKeyPutsWhatTheScreenSaysOnTheClipboard) {
+  const auto ctrlShift = [](KeyPress& p) {
+    p.ctrl = true;
+    p.shift = true;
+  };
+  const auto ctrlAltShift = [](KeyPress& p) { p.ctrl = p.alt = p.shift = true; };
+  const auto ctrl = [](KeyPress& p) { p.ctrl = true; };
+  const std::string textScreen = "Name? Ann\n" + std::string(24, '\n');
+  const struct {
+    const char* name;
+    void (*screen)();
+    KeyPress press;
+    bool repeat;
+    std::optional<std::string> refusal;
+    std::vector<std::string> clipboard;
+    const char* said;  // "" for nothing
+  } cases[] = {
+      {"the text screen, as its 25 rows",
+       [] { PrintText("Name? Ann", true); },
+       Press(46, ctrlShift),
+       false,
+       std::nullopt,
+       {textScreen},
+       "copied 25 lines of text"},
+      {"the graphics screen, a line per row of letters",
+       [] {
+         SetGraphicsMode();
+         LocateCursor(3, 5);
+         PrintText("ROW THREE   ", false);
+       },
+       Press(46, ctrlShift),
+       false,
+       std::nullopt,
+       {"ROW THREE\n"},
+       "copied 1 line of text"},
+      {"held, it copies nothing more",
+       [] { PrintText("Name? Ann", true); },
+       Press(46, ctrlShift),
+       true,
+       std::nullopt,
+       {},
+       ""},
+      {"a blank screen: nothing to copy",
+       [] { SetGraphicsMode(); },
+       Press(46, ctrlShift),
+       false,
+       std::nullopt,
+       {},
+       "nothing to copy: the screen shows no text"},
+      {"a device whose clipboard refuses",
+       [] { PrintText("Name? Ann", true); },
+       Press(46, ctrlShift),
+       false,
+       "no X selection",
+       {},
+       "no copy: no X selection"},
+      {"Ctrl+C is the program's",
+       [] { PrintText("Name? Ann", true); },
+       Press(46, ctrl),
+       false,
+       std::nullopt,
+       {},
+       ""},
+      {"so is Ctrl+Alt+Shift+C",
+       [] { PrintText("Name? Ann", true); },
+       Press(46, ctrlAltShift),
+       false,
+       std::nullopt,
+       {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetRunState();
+    c.screen();
+    std::vector<std::string> told;
+    RealtimeSettings settings;
+    settings.tell = [&told](const std::string& message) { told.push_back(message); };
+    const auto log = InstallRealtimeHost(std::move(settings));
+    log->clipboardRefusal = c.refusal;
+    log->Arrives(100 * kMs, DeviceInput::Key(c.press, c.repeat));
+    Pause(1);
+    EXPECT_EQ(log->clipboard, c.clipboard);
+    const std::vector<std::string> said =
+        std::string(c.said).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said};
+    EXPECT_EQ(told, said);
+    if (!said.empty()) {
+      ASSERT_FALSE(log->announcements.empty());
+      EXPECT_EQ(log->announcements.front(), c.said);
+    }
+    const bool taken = c.press.shift && !c.press.alt;
+    EXPECT_EQ(TheMachine().keyboard.keyDownCount, taken ? 0u : 1u);
+  }
+}
+
+// A device that reads the screen out hears what changed, with the frames and at
+// the waits, a long run of lines summed up; a device that does not costs the
+// machine nothing: nobody follows the text log.
+TEST_F(RealtimeHostTest, ADeviceThatReadsOutHearsWhatTheScreenSays) {
+  {
+    const auto quiet = InstallRealtimeHost();
+    EXPECT_FALSE(FollowingTextLog());
+  }
+  auto log = std::make_shared<FakeDeviceLog>();
+  log->readsOut = true;
+  InstallHost(MakeRealtimeHost(std::make_unique<FakeDevice>(log, TurnSource::kEveryStopCheck),
+                               RealtimeSettings{}));
+  PrintText("Loading", true);
+  Pause(1);
+  EXPECT_EQ(log->readOut, std::vector<std::string>{"Loading"});
+  SetGraphicsMode();
+  for (int n = 1; n <= 25; ++n) PrintText("MATCH " + std::to_string(n), true);
+  LocateCursor(14, 25);
+  log->Arrives(10 * kMs, DeviceInput::Character('A'));
+  log->Arrives(20 * kMs, DeviceInput::Key(Press(scan::kEnter), false));
+  EXPECT_EQ(ReadLine(), "A");
+  std::vector<std::string> heard = {"Loading"};
+  for (int n = 1; n <= 10; ++n) heard.push_back("MATCH " + std::to_string(n));
+  heard.insert(heard.end(), {"and 14 more lines", "MATCH 25", "A"});
+  EXPECT_EQ(log->readOut, heard);
+  SetTextMode();
+  PrintText("Shutting Down..", true);
+  TheHost().Finish(EndKind::kExit, 0);
+  EXPECT_EQ(log->readOut.back(), "Shutting Down..");
 }
 
 TEST_F(RealtimeHostTest, TheLineCursorBlinksOnTheSameFrameWhileTheLineIsRead) {

@@ -144,6 +144,8 @@ TEST(RunnerTest, BadSettingsAreRefusedBeforeTheProgramStarts) {
       {"VEXA_KEYS", "ab{Foo}", "host_probe: bad key script token \"{Foo}\" at position 3\n"},
       {"VEXA_SNAPSHOTS", "/dev/null/snapshots",
        "host_probe: cannot create the snapshot folder /dev/null/snapshots: Not a directory\n"},
+      {"VEXA_TRANSCRIPT", "/dev/null/transcript",
+       "host_probe: cannot write the transcript /dev/null/transcript: Not a directory\n"},
   };
   for (const auto& c : cases) {
     const ScenarioResult result = RunProbe({"echo"}, "", {{c.variable, c.value}});
@@ -216,6 +218,53 @@ TEST(RunnerTest, AClosingScreenThatCannotBeWrittenIsAFailure) {
   graphics.arguments = {"graphics"};
   graphics.standardOutputTo = "/dev/full";
   EXPECT_EQ(RunScenario(graphics).exitStatus, 0);
+}
+
+// The transcript says what the screens said: text printed on the graphics screen,
+// the text screen the run leaves. On standard output the closing screen is its
+// last lines, once; to a file it is there too, and on standard output as ever.
+TEST(RunnerTest, TheTranscriptHoldsWhatTheScreensSaid) {
+  const std::filesystem::path folder = MakeTemporaryFolder("transcript");
+  const struct {
+    const char* action;
+    const char* keys;
+    const char* transcript;
+  } cases[] = {
+      {"echo", "{wait}Ann{Enter}", "Name? Ann\n  Hello Ann\n"},
+      {"graphics", "", "gone with the graphics screen\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    const ScenarioResult out = RunProbe({c.action}, c.keys, {{"VEXA_TRANSCRIPT", "-"}});
+    EXPECT_EQ(out.exitStatus, 0) << out.standardError;
+    EXPECT_EQ(out.standardOutput, c.transcript);
+    const std::filesystem::path file = folder / (std::string(c.action) + ".txt");
+    const ScenarioResult filed = RunProbe({c.action}, c.keys, {{"VEXA_TRANSCRIPT", file.string()}});
+    EXPECT_EQ(filed.exitStatus, 0) << filed.standardError;
+    EXPECT_EQ(ReadWholeFile(file), c.transcript);
+    EXPECT_EQ(filed.standardOutput, RunProbe({c.action}, c.keys).standardOutput);
+  }
+}
+
+TEST(RunnerTest, ATranscriptThatCannotBeWrittenIsAFailure) {
+  Scenario full;
+  full.program = HOST_PROBE_PATH;
+  full.arguments = {"echo"};
+  full.keys = "{wait}Ann{Enter}";
+  full.environment["VEXA_TRANSCRIPT"] = "/dev/full";
+  const ScenarioResult toFull = RunScenario(full);
+  EXPECT_EQ(toFull.exitStatus, 1);
+  EXPECT_EQ(toFull.standardError,
+            "host_probe: cannot write the transcript /dev/full: No space left on device\n");
+  EXPECT_EQ(toFull.Last().Event(), "exit");  // the host finished first
+
+  Scenario closed = full;
+  closed.environment["VEXA_TRANSCRIPT"] = "-";
+  closed.standardOutputToClosedPipe = true;
+  const ScenarioResult toClosedPipe = RunScenario(closed);
+  EXPECT_EQ(toClosedPipe.exitStatus, 1);
+  EXPECT_EQ(toClosedPipe.standardError,
+            "host_probe: cannot write the transcript to standard output: Broken pipe\n");
 }
 
 TEST(RunnerTest, AKeyScriptGroupLongerThanTheKeyboardQueueArrivesWhole) {

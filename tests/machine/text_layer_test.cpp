@@ -76,8 +76,8 @@ class TextLayerTest : public GraphicsTest {
   static std::vector<std::string> Logged(TextLogPosition& from) {
     std::vector<std::string> entries;
     from = ReadTextLog(from, [&](const LoggedText& entry) {
-      static constexpr const char* kEvents[] = {"lettered", "printed", "typed", "cleared",
-                                                "marked"};
+      static constexpr const char* kEvents[] = {"lettered", "printed", "typed",
+                                                "cleared",  "marked",  "text screen"};
       entries.push_back(std::to_string(entry.number) + " " +
                         kEvents[static_cast<int>(entry.event)] + " " + std::string(entry.text));
     });
@@ -204,6 +204,40 @@ TEST_F(TextLayerTest, TheLogHasEveryLineInTheOrderDrawn) {
   EXPECT_EQ(places.front(), std::make_pair(246, 178));
   EXPECT_EQ(places[4], std::make_pair(192, 208));
   EXPECT_EQ(places.back(), std::make_pair(1, 2));
+  // How far apart the cells are: the lettering's pitch, the text cells' width on
+  // the graphics screen, nothing on the text screen.
+  std::vector<int> pitches;
+  ReadTextLog({}, [&](const LoggedText& entry) { pitches.push_back(entry.pitch); });
+  EXPECT_EQ(pitches, (std::vector<int>{6, 6, 6, 6, 8, 0, 0, 0}));
+}
+
+// The text screen is logged whole as it goes: before a mode change or a cleared
+// screen takes it away, only while it shows and only when something is on it.
+TEST_F(TextLayerTest, TheTextScreenIsLoggedAsItGoes) {
+  SetTextMode();
+  TextLogPosition position = FollowTextLog();
+  PrintAt(1, 1, "Loading");
+  PrintAt(24, 75, "Done.");
+  SetGraphicsMode();  // the loading screen goes
+  SetTextMode();      // from the graphics screen: the text screen was not showing
+  SetTextMode();      // blank: nothing to log
+  PrintAt(3, 1, "Bye");
+  ClearScreen();
+  std::vector<std::string> entries;
+  std::vector<std::string> screens;
+  ReadTextLog(position, [&](const LoggedText& entry) {
+    if (entry.event != TextEvent::kTextScreen) return;
+    ASSERT_EQ(entry.text.size(), 25u * 80u);
+    screens.emplace_back(entry.text);
+  });
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_EQ(screens[0].substr(0, 8), "Loading ");
+  EXPECT_EQ(screens[0].substr(23 * 80 + 74, 6), "Done. ");
+  EXPECT_EQ(screens[1].substr(2 * 80, 4), "Bye ");
+  EXPECT_EQ(screens[1].find_first_not_of(' '), 2u * 80u);
+  const auto logged = Logged(position);
+  EXPECT_EQ(logged[2], "3 text screen " + screens[0]);
+  EXPECT_EQ(logged[3], "4 cleared ");
 }
 
 // A box drawn around one row of letters, touching none of their ink, marks it;

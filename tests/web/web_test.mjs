@@ -15,6 +15,13 @@
 //     pictures at the demo's 21 pauses and its end;
 //   - a refusing printer, a key script that runs out and a chosen file removed
 //     before the search end the run as on the desktop, shown on the page;
+//   - the copy key and the Copy button put the finder's listing on the clipboard
+//     as the headless snapshot's text layer says it, announced in the status line;
+//   - the live region says the screens' words as they come (the loading screen,
+//     the prompt, "Searching..", the first matches, how many more, "Search
+//     Complete.", the command the toolbox marks), as Chromium's accessibility
+//     tree holds them; every control is reached by Tab and named; axe-core finds
+//     nothing serious or critical;
 //   - the screen's size in rooms of 1920 x 960 and 1280 x 800; typing after the
 //     Screenshot button; the site started with its server gone (the service
 //     worker), and the manifest's icons; the README's sizes are the build's;
@@ -32,6 +39,7 @@ import fs from 'node:fs/promises';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import axe from 'axe-core';
 import puppeteer from 'puppeteer-core';
 
 const [site, vexwin, vexdemo, dataFolder, work] = process.argv.slice(2);
@@ -1067,6 +1075,190 @@ async function screenshotThenTyping(browser) {
   await page.close();
 }
 
+// ---- What the screen says: the clipboard, the live region, the controls.
+
+// The lines of a headless snapshot's text layer, each ended by a line feed: what
+// copying that screen gives.
+const copiedText = (snapshot) => snapshot.text_layer.lines.map((line) => `${line.text}\n`).join('');
+
+// The finder at its toolbox after a search for BOSTON, typed on the canvas.
+async function finderAtTheToolbox(browser, what) {
+  const page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO', {light: true});
+  if (!await waitNumber(page, 2, what)) return {page, ok: false};
+  await page.focus('#screen');
+  await page.keyboard.type('BOSTON');
+  await page.keyboard.press('Enter');
+  return {page, ok: await waitNumber(page, 4, what)};
+}
+
+const statusText = (page) => page.evaluate(() => document.getElementById('status').textContent);
+const clipboardText = (page) => page.evaluate(() => navigator.clipboard.readText());
+
+// The Copy button and Ctrl+Shift+C on the screen copy the listing as the
+// headless snapshot of the same screen says it, each announced in the status
+// line and then the status as it was; the key never reaches the program or the
+// browser, and the button gives the keyboard back to the screen.
+async function copyText(browser) {
+  const what = 'copying';
+  const headless = await runHeadless('copy', vexwin,
+                                     {keys: '{wait}{wait}BOSTON{Enter}{wait}{wait}', args: ['/NOINTRO']});
+  const listing = copiedText(headless.snapshots[3]);
+  const lines = listing.split('\n').length - 1;
+  check(lines > 40 && listing.includes('BSTNMA02ED0  617-292  BOSTON, MA\n'),
+        `${what}: the headless listing has ${lines} lines`);
+  await browser.defaultBrowserContext().overridePermissions(
+      origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const {page, ok} = await finderAtTheToolbox(browser, what);
+  const announced = `vexwin: copied ${lines} lines of text`;
+  if (ok) {
+    await page.click('#copy');
+    await until(page, (text) => document.getElementById('status').textContent === text, announced,
+                `${what}: the Copy button's announcement (the status says "${await statusText(page)}")`);
+    // The announcement as a screen reader has it: the status's words.
+    const status = await page.accessibility.snapshot({root: await page.$('#status'),
+                                                      interestingOnly: false});
+    check(status && status.role === 'status' && textOf(status) === announced,
+          `${what}: the accessibility tree's status is ${JSON.stringify(status)}`);
+    check(await clipboardText(page) === listing,
+          `${what}: the Copy button copied ${JSON.stringify(await clipboardText(page))}`);
+    check(await page.evaluate(() => document.activeElement.id) === 'screen',
+          `${what}: the keyboard stays on the Copy button`);
+    await until(page, () => document.getElementById('status').textContent ===
+                            'vexwin is running: click the screen, then type.',
+                null, `${what}: the status as it was, after the announcement`, 10000);
+
+    await page.evaluate(() => navigator.clipboard.writeText('before'));
+    await page.keyboard.down('Control');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Shift');
+    await page.keyboard.up('Control');
+    await until(page, (text) => document.getElementById('status').textContent === text, announced,
+                `${what}: Ctrl+Shift+C's announcement`);
+    check(await clipboardText(page) === listing,
+          `${what}: Ctrl+Shift+C copied ${JSON.stringify(await clipboardText(page))}`);
+    await sleep(300);
+    const state = await page.evaluate(() => ({waits: __vexa.waits.length,
+                                              left: __vexa.keysLeftToTheBrowser}));
+    check(state.waits === 4 && !state.left.includes('KeyC'),
+          `${what}: Ctrl+Shift+C reached the program (${state.waits} waits) or the browser ` +
+          `(${state.left})`);
+    console.log(`page: the Copy button and Ctrl+Shift+C copy the listing (${lines} lines) as ` +
+                'its headless snapshot says it, announced in the status line');
+  }
+  await page.close();
+}
+
+// A line as the accessibility tree gives a paragraph of it: blanks run together.
+const asSaid = (line) => line.replace(/\s+/g, ' ').trim();
+// The text of an accessibility tree's node: its static texts, joined.
+const textOf = (node) => node.role === 'StaticText' ? node.name
+                                                    : (node.children || []).map(textOf).join('');
+
+// The live region as Chromium's accessibility tree holds it, at each step of a
+// search for BOSTON: each screen's words as they come, a long listing summed up
+// (the first ten lines of the burst said, then how many more and the last, as the
+// headless transcript of the same keys counts them), and the command the toolbox
+// marks as the mark moves. The canvas is an application with a name, every
+// control is reached by Tab and has a name, and axe-core finds nothing serious or
+// critical, before and after the search.
+async function liveRegion(browser) {
+  const what = 'the live region';
+  const transcript = (await new Promise((resolve) => {
+    execFile(vexwin, ['/NOINTRO'], {
+      cwd: dataFolder,
+      env: {...process.env, VEXA_VIDEO: 'headless', VEXA_SPEED: 'max', VEXA_TRANSCRIPT: '-',
+            VEXA_KEYS: '{wait}{wait}BOSTON{Enter}{wait}{wait}{Down}{wait}{Enter}'},
+    }, (error, stdout) => resolve(stdout));
+  })).split('\n');
+  const searching = transcript.findIndex((line) => line.trim() === 'Searching..');
+  const complete = transcript.findIndex((line) => line.trim() === 'Search Complete.');
+  check(searching >= 0 && complete > searching + 40,
+        `${what}: the headless transcript has no listing: ${transcript.slice(0, 20)}`);
+  const matches = transcript.slice(searching + 1, complete).map(asSaid);
+
+  const page = await openPage(browser, 'program=finder&speed=max&args=/NOINTRO', {light: true});
+  const region = async () => {
+    const tree = await page.accessibility.snapshot({root: await page.$('#reader'),
+                                                    interestingOnly: false});
+    return tree ? {role: tree.role, name: tree.name,
+                   said: (tree.children || []).map(textOf)} : null;
+  };
+  const violations = async (when) => {
+    const found = await page.evaluate(async () => {
+      const results = await window.axe.run(document, {resultTypes: ['violations']});
+      return results.violations.map((v) => ({id: v.id, impact: v.impact, nodes: v.nodes.length}));
+    });
+    const bad = found.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    check(bad.length === 0, `${what}: axe-core ${when}: ${JSON.stringify(bad)}`);
+    console.log(`page: axe-core ${when}: ${found.length === 0 ? 'no violations'
+                                                               : JSON.stringify(found)}`);
+  };
+  if (await waitNumber(page, 2, what)) {
+    await page.addScriptTag({content: axe.source});
+    await violations('at the prompt');
+    let shown = await region();
+    check(shown && shown.role === 'log' && shown.name === 'What the screen says',
+          `${what}: the region is ${JSON.stringify(shown && {role: shown.role, name: shown.name})}`);
+    const said = shown ? shown.said.join('\n') : '';
+    for (const words of ['Loading', 'Toolbox', 'Q-Quit', 'City to search for, or QUIT:']) {
+      check(said.includes(words), `${what}: "${words}" was not said at the prompt: ${said}`);
+    }
+    // The screen, the controls: named, and reached by Tab in order.
+    const tree = await page.accessibility.snapshot();
+    const screen = [];
+    (function find(node) {
+      if (node.role === 'application') screen.push(node.name);
+      for (const child of node.children || []) find(child);
+    })(tree);
+    check(screen.length === 1 && screen[0] === "The program's screen: click it, then type",
+          `${what}: the canvas is ${JSON.stringify(screen)} in the accessibility tree`);
+    await page.evaluate(() => document.activeElement.blur());
+    const reached = [];
+    for (let k = 0; k < 12; ++k) {
+      await page.keyboard.press('Tab');
+      reached.push(await page.evaluate(() => {
+        const element = document.activeElement;
+        return element.id || `${element.name}=${element.value}`;
+      }));
+    }
+    for (const control of ['program=finder', 'data-file', 'fullscreen', 'screenshot', 'copy',
+                           'restart', 'screen']) {
+      check(reached.includes(control), `${what}: Tab never reaches ${control}: ${reached}`);
+    }
+
+    await page.focus('#screen');
+    await page.keyboard.type('BOSTON');
+    await page.keyboard.press('Enter');
+    if (await waitNumber(page, 4, what)) {
+      shown = await region();
+      // The burst since the prompt: the query as it was read, "Searching..", the
+      // first matches, to ten lines; then how many more and the last.
+      const burst = shown.said.slice(shown.said.indexOf('Searching..') - 1);
+      const expected = [burst[0], 'Searching..', ...matches.slice(0, 8),
+                        `and ${(matches.length - 8).toLocaleString('en')} more lines`,
+                        'Search Complete.', 'P-Print'];
+      check(burst[0].endsWith('BOSTON'), `${what}: the query was said as "${burst[0]}"`);
+      check(JSON.stringify(burst.slice(0, expected.length)) === JSON.stringify(expected),
+            `${what}: the search was said as ${JSON.stringify(burst)}, not ` +
+            JSON.stringify(expected));
+      await page.keyboard.press('ArrowDown');
+      await waitNumber(page, 5, what);
+      await until(page, () => {
+        const last = document.getElementById('reader').lastElementChild;
+        return last !== null && last.textContent === 'Q-Quit';
+      }, null, `${what}: the toolbox's mark on Q-Quit is said`);
+      shown = await region();
+      check(shown.said[shown.said.length - 1] === 'Q-Quit',
+            `${what}: the tree's last words are ${JSON.stringify(shown.said.slice(-3))}`);
+      await violations('at the listing');
+      console.log(`page: the live region says the search in ${burst.length} entries ` +
+                  `(${matches.length} matches), then the mark; Tab reaches every control`);
+    }
+  }
+  await page.close();
+}
+
 // The site is kept by its service worker: with the server gone, both programs
 // still start.
 async function offline(browser) {
@@ -1156,6 +1348,8 @@ try {
   await pageFailures(browser);
   await screenSizes(browser);
   await screenshotThenTyping(browser);
+  await copyText(browser);
+  await liveRegion(browser);
   await offline(browser);
   await searchRows(browser);
   await closeBrowser(browser);

@@ -2,8 +2,9 @@
 # The window honours the settings a headless run takes: VEXA_KEYS is typed as
 # the run takes it (a group as each wait begins) and VEXA_SNAPSHOTS takes a
 # snapshot at every wait and at the end. The finder's README run in a window
-# under Xvfb leaves the snapshots, printout, closing screen and status of the
-# same run headless; only the ticks (real time in the window) may differ.
+# under Xvfb leaves the snapshots, printout, transcript, closing screen and
+# status of the same run headless; only the ticks (real time in the window) may
+# differ.
 # Usage: settings_test.sh VEXWIN DATA_FILE
 set -uo pipefail
 
@@ -26,7 +27,8 @@ for video in headless window; do
   cp "$data" "$work/$video/run/lum.dat"
   (cd "$work/$video/run" &&
     VEXA_VIDEO=$video VEXA_SPEED=max VEXA_KEYS=$keys VEXA_SNAPSHOTS="$work/$video/shots" \
-      VEXA_PRINTER="$work/$video/printed.txt" timeout 60 "$vexwin" /NOINTRO \
+      VEXA_PRINTER="$work/$video/printed.txt" VEXA_TRANSCRIPT="$work/$video/transcript.txt" \
+      timeout 60 "$vexwin" /NOINTRO \
       >"$work/$video/out" 2>"$work/$video/err")
   echo $? >"$work/$video/status"
 done
@@ -38,6 +40,9 @@ done
 cmp -s "$work/window/out" "$work/headless/out" || fail "the closing screens differ"
 cmp -s "$work/window/printed.txt" "$work/headless/printed.txt" || fail "the printouts differ"
 [ -s "$work/window/printed.txt" ] || fail "nothing was printed"
+cmp -s "$work/window/transcript.txt" "$work/headless/transcript.txt" || fail "the transcripts differ"
+grep -qx "BSTNMA07DS1  857-654  BOSTON, MA" "$work/window/transcript.txt" ||
+  fail "the transcript lacks the last match"
 
 snapshots=$(cd "$work/headless/shots" && ls)
 [ "$(cd "$work/window/shots" && ls)" = "$snapshots" ] ||
@@ -51,5 +56,5 @@ for file in $snapshots; do
     *) cmp -s "$work/window/shots/$file" "$work/headless/shots/$file" || fail "$file differs" ;;
   esac
 done
-echo "the window's run: $(echo "$snapshots" | grep -c json) snapshots, the printout and the" \
-  "closing screen as headless"
+echo "the window's run: $(echo "$snapshots" | grep -c json) snapshots, the printout, the" \
+  "transcript and the closing screen as headless"

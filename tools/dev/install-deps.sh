@@ -12,7 +12,7 @@ build_packages=(g++ cmake make pkg-config gzip libsdl2-dev libx11-dev zlib1g-dev
 web_packages=(emscripten)
 test_packages=(libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev time
                xvfb xdotool imagemagick x11-apps x11-utils xfonts-base clang libclang-rt-14-dev
-               "${web_packages[@]}" chromium gifsicle openbox libsixel-bin xterm kitty tmux)
+               "${web_packages[@]}" chromium gifsicle openbox libsixel-bin xterm kitty tmux xclip)
 # bench/search/run.py: the search's peers, the CPU times and peak memory, and
 # another processor emulated (--qemu)
 bench_packages=(time ripgrep qemu-user)

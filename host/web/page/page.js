@@ -9,7 +9,7 @@
 //                         for test drivers also printer=refuse, keys_end=end and
 //                         snapshots=events (host/web/web_platform.cpp)
 // What the page tells (for scripts and tests), as events on window:
-//   vexa:frame, vexa:wait, vexa:print, vexa:snapshot
+//   vexa:frame, vexa:wait, vexa:print, vexa:snapshot, vexa:announce, vexa:words
 //              as web_host.js tells them, with the program
 //   vexa:end   {program, status, message, output}   a run ended and how
 //   vexa:data  {name, size, milliseconds}   a data file was taken, and how long
@@ -33,6 +33,7 @@ const statusLine = document.getElementById('status');
 const dataName = document.getElementById('data-name');
 const jobList = document.getElementById('jobs');
 const printerLink = document.getElementById('printer-link');
+const reader = document.getElementById('reader');
 
 let chosen = query.get('program') === 'demo' ? 'demo' : 'finder';
 let data = null;  // lum.dat as a Blob (read where it lies), or null when there is none
@@ -48,6 +49,25 @@ function tell(type, detail) {
 function setStatus(text, kind) {
   statusLine.textContent = text;
   statusLine.className = kind || '';
+}
+
+// The live region (role log): what changed on the screen, in words, each entry
+// a paragraph that a screen reader speaks as it comes; the latest few are kept.
+const READER_ENTRIES = 200;
+
+function readOut(text) {
+  const entry = document.createElement('p');
+  entry.textContent = text;
+  reader.append(entry);
+  while (reader.childElementCount > READER_ENTRIES) reader.firstElementChild.remove();
+}
+
+// A host key's announcement in the status line (which a screen reader speaks
+// too), until the host ends it; then what the line said before.
+function announce(thisRun, message) {
+  if (thisRun !== run || thisRun.ended) return;
+  setStatus(message ? `${thisRun.program.name}: ${message}` : thisRun.statusText,
+            message.startsWith('no copy') ? 'refusal' : '');
 }
 
 function download(blob, name) {
@@ -109,7 +129,7 @@ function ended(thisRun, status) {
 async function startRun() {
   const previous = run;
   const program = PROGRAMS[chosen];
-  const thisRun = {program, instance: null, ended: false, output: [], errors: []};
+  const thisRun = {program, instance: null, ended: false, output: [], errors: [], statusText: ''};
   thisRun.done = new Promise((resolve) => { thisRun.finish = resolve; });
   run = thisRun;
   if (previous) {
@@ -118,7 +138,8 @@ async function startRun() {
     if (previous.instance) previous.instance.vexaHost.detach();
   }
   if (run !== thisRun) return;  // another start came meanwhile
-  setStatus(`${program.name} is running: click the screen, then type.`);
+  thisRun.statusText = `${program.name} is running: click the screen, then type.`;
+  setStatus(thisRun.statusText);
   const version = dataVersion;
   try {
     const create = (await import(program.script)).default;
@@ -130,6 +151,8 @@ async function startRun() {
       vexaEvent: (type, detail) => {
         if (type === 'print') showJob(program, detail);
         if (type === 'fullscreen') toggleFullScreen();
+        if (type === 'words') readOut(detail.text);
+        if (type === 'announce') announce(thisRun, detail.message);
         tell(type, {...detail, program: program.name});
       },
       print: (line) => thisRun.output.push(line),
@@ -204,6 +227,12 @@ document.getElementById('screenshot').addEventListener('click', async () => {
   canvas.focus();
   if (!run || !run.instance) return;
   download(await run.instance.vexaHost.screenshot(), `${run.program.name}-${++shotCount}.png`);
+});
+// Copies what the screen says as Ctrl+Shift+C on the screen does, and gives the
+// keyboard back to the screen.
+document.getElementById('copy').addEventListener('click', () => {
+  canvas.focus();
+  if (run && run.instance && !run.ended) run.instance.vexaHost.copyScreen();
 });
 document.getElementById('data-file').addEventListener('change', (event) => {
   if (event.target.files.length > 0) useFile(event.target.files[0], event.timeStamp);

@@ -335,6 +335,9 @@ void FakeTerminal::Continue() {
 std::optional<int> FakeTerminal::WaitEnd(Milliseconds timeout) {
   if (master_ >= 0) {
     PumpUntil([&] { return endStatus_.has_value(); }, timeout);
+    // The shell's report can come before the program's last bytes are read: they
+    // are on the pty by now.
+    if (endStatus_) PumpFor(Milliseconds(20));
   } else {
     const Clock::time_point giveUp = Clock::now() + timeout;
     while (!endStatus_ && Clock::now() < giveUp) ReadReports(Milliseconds(50));

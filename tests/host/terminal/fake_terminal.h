@@ -91,7 +91,8 @@ class FakeTerminal {
   bool WaitStopped(Milliseconds timeout = Milliseconds(10000));
   // Continues a stopped program in the foreground, as a shell's fg does.
   void Continue();
-  // Waits (reading meanwhile) until the program ends: its wait status.
+  // Waits (reading meanwhile) until the program ends, and reads the last it
+  // wrote: its wait status.
   std::optional<int> WaitEnd(Milliseconds timeout = Milliseconds(10000));
 
   // The pty's settings now (read on its far side), and as `stty -a` tells them.

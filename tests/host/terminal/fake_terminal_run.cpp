@@ -195,7 +195,8 @@ int Run(int argc, char** argv) {
                 std::to_string(model.cursorVisible) + "\nautowrap " +
                 std::to_string(model.autowrap) + "\napplication-keypad " +
                 std::to_string(model.applicationKeypad) + "\nkitty-keyboard " +
-                std::to_string(model.kittyKeyboardDepth) + "\n");
+                std::to_string(model.kittyKeyboardDepth) + "\nmodify-other-keys " +
+                std::to_string(model.modifyOtherKeys) + "\n");
   std::string screen;
   for (int row = 1; row <= model.rows(); ++row) {
     std::string text = model.RowText(row, 1, model.columns());

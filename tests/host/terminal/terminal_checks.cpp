@@ -247,6 +247,7 @@ void ExpectGivenBack(const FakeTerminal& terminal, const termios& before,
   EXPECT_TRUE(model.autowrap) << way;
   EXPECT_FALSE(model.applicationKeypad) << way;
   EXPECT_EQ(model.kittyKeyboardDepth, 0) << way;
+  EXPECT_EQ(model.modifyOtherKeys, 0) << way;
   // No answer of the terminal's came once it echoed again.
   for (int row = 1; row <= model.rows(); ++row) {
     EXPECT_EQ(model.RowText(row, 1, model.columns()).find("^["), std::string::npos)

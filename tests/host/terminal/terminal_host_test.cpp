@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -33,15 +34,18 @@ using namespace std::chrono_literals;
 
 // The keys as a terminal sends them in the keyboard mode the host asks for:
 // kitty's keyboard protocol (flags 1), or xterm's application keypad.
+// Ctrl+Shift+C, the copy key, comes coded: as kitty's protocol codes it, or as
+// xterm's modifyOtherKeys 2 does (where plain bytes would be Ctrl+C's).
 struct TerminalKeys {
   std::string keypadEnter;
   std::string ctrlC;
   std::string ctrlZ;
+  std::string ctrlShiftC;
 };
 
 TerminalKeys KeysOf(const FakeTerminalProfile& profile) {
-  if (profile.kittyKeyboard) return {"\x1b[57414u", "\x1b[99;5u", "\x1b[122;5u"};
-  return {"\x1bOM", "\x03", "\x1a"};
+  if (profile.kittyKeyboard) return {"\x1b[57414u", "\x1b[99;5u", "\x1b[122;5u", "\x1b[99;6u"};
+  return {"\x1bOM", "\x03", "\x1a", "\x1b[27;6;67~"};
 }
 constexpr char kUp[] = "\x1b[A";
 constexpr char kDown[] = "\x1b[B";
@@ -358,6 +362,121 @@ TEST(TerminalHostRun, TheCaptureKeysAndARefusalSpeakAfterTheTerminalIsGivenBack)
   EXPECT_NE(refused, std::string::npos) << after;
   EXPECT_LT(saved, refused) << "in the order they were said";
   EXPECT_EQ(output.find("vexwin: "), left + saved) << "said before the terminal was given back";
+}
+
+// The lines of the text layer a snapshot's JSON holds, each ended by a line feed:
+// what the copy key copies of that screen.
+std::string SnapshotLines(const fs::path& json) {
+  const std::string text = ReadWholeFile(json);
+  std::string lines;
+  std::size_t at = text.find("\"lines\": [");
+  if (at == std::string::npos) return lines;
+  constexpr std::string_view kKey = "\"text\": \"";
+  while ((at = text.find(kKey, at)) != std::string::npos) {
+    at += kKey.size();
+    for (; at < text.size() && text[at] != '"'; ++at) {
+      if (text[at] == '\\' && at + 1 < text.size()) ++at;  // \" and \\ (the listing has no other)
+      lines += text[at];
+    }
+    lines += '\n';
+  }
+  return lines;
+}
+
+// Ctrl+Shift+C, as xterm and kitty send it in the keyboard mode the host asks
+// for, puts what the screen says on the terminal's clipboard (OSC 52): the
+// finder's listing, as its snapshot says it, announced in the title; it never
+// reaches the program, and Ctrl+C is still a stop.
+TEST(TerminalHostRun, TheCopyKeyPutsWhatTheScreenSaysOnTheTerminalsClipboard) {
+  for (const Terminal* terminal : {&Xterm(), &Kitty()}) {
+    SCOPED_TRACE(NameOf(*terminal));
+    const TerminalKeys keys = KeysOf(terminal->profile);
+    TerminalRun run(*terminal, VEXWIN_PATH, {"/NOINTRO"}, {{"VEXA_SPEED", "max"}});
+    ASSERT_TRUE(run.fake.PumpUntil([&] { return fs::exists(run.snapshots / "0002.json"); }));
+    run.fake.Type(std::string("BOSTON") + kEnter);
+    ASSERT_TRUE(run.fake.PumpUntil([&] { return fs::exists(run.snapshots / "0004.json"); }));
+    run.fake.PumpFor(100ms);  // the snapshot is written whole
+    run.fake.Type(keys.ctrlShiftC);
+    ASSERT_TRUE(run.fake.PumpUntil(
+        [&] { return run.fake.model.title.find("vexwin - copied ") == 0; }, 5000ms))
+        << run.fake.model.title;
+    ASSERT_EQ(run.fake.model.clipboard.size(), 1u);
+    const std::string listing = SnapshotLines(run.snapshots / "0004.json");
+    EXPECT_GT(std::count(listing.begin(), listing.end(), '\n'), 40) << listing;
+    EXPECT_NE(listing.find("BSTNMA02ED0  617-292  BOSTON, MA\n"), std::string::npos) << listing;
+    EXPECT_EQ(run.fake.model.clipboard[0], listing);
+    EXPECT_EQ(run.fake.model.title,
+              "vexwin - copied " +
+                  std::to_string(std::count(listing.begin(), listing.end(), '\n')) +
+                  " lines of text");
+    EXPECT_EQ(run.SnapshotCount(), 4) << "the copy key reached the program";
+    run.fake.Type(keys.ctrlC);
+    const auto status = run.fake.WaitEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+  }
+}
+
+// VEXA_TRANSCRIPT in the terminal host: to a file, the same lines as a headless
+// run of the same keys; to standard output (the terminal), held while the
+// terminal shows the screen and written once it is given back, the closing
+// screen its last lines and not written again.
+TEST(TerminalHostRun, ATranscriptIsTheHeadlessRunsAndStandardOutputsComesAfterTheScreen) {
+  const std::string keys = "{wait}{wait}BOSTON{Enter}{wait}{wait}{Down}{wait}{Enter}";
+  Scenario headless;
+  headless.program = VEXWIN_PATH;
+  headless.arguments = {"/NOINTRO"};
+  headless.workingDirectory = VEXA_DATA_DIR;
+  headless.printer = "/dev/null";
+  headless.keys = keys;
+  headless.environment = {{"VEXA_TRANSCRIPT", "-"}};
+  const std::string expected = RunScenario(headless).standardOutput;
+  ASSERT_NE(expected.find("BSTNMA02ED0  617-292  BOSTON, MA\n"), std::string::npos) << expected;
+  ASSERT_NE(expected.find("Shutting Down.."), std::string::npos) << expected;
+
+  const fs::path file = MakeTemporaryFolder("terminal-transcript") / "said.txt";
+  for (const std::string& to : {file.string(), std::string("-")}) {
+    SCOPED_TRACE(to);
+    TerminalRun run(Kitty(), VEXWIN_PATH, {"/NOINTRO"},
+                    {{"VEXA_SPEED", "max"}, {"VEXA_TRANSCRIPT", to}});
+    ASSERT_TRUE(run.fake.PumpUntil([&] { return fs::exists(run.snapshots / "0002.json"); }));
+    run.fake.Type(std::string("BOSTON") + kEnter);
+    ASSERT_TRUE(run.fake.PumpUntil([&] { return fs::exists(run.snapshots / "0004.json"); }));
+    const std::size_t shownSoFar = run.fake.Output().size();
+    run.fake.Type(kDown);
+    ASSERT_TRUE(run.fake.PumpUntil([&] { return fs::exists(run.snapshots / "0005.json"); }));
+    run.fake.Type(kEnter);  // Q-Quit
+    const auto status = run.fake.WaitEnd();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    run.fake.PumpFor(100ms);
+    ExpectGivenBack(run.fake, run.before, run.sttyBefore, "Q-Quit");
+    const std::string output = run.fake.Output();
+    const std::size_t left = output.rfind("\x1b[?1049l");
+    ASSERT_NE(left, std::string::npos);
+    ASSERT_GT(left, shownSoFar);
+    if (to == "-") {
+      // The terminal's line discipline turns each line feed into CR LF.
+      std::string after = output.substr(left + std::strlen("\x1b[?1049l"));
+      for (std::size_t at; (at = after.find("\r\n")) != std::string::npos;) after.erase(at, 1);
+      EXPECT_EQ(after.substr(after.size() - std::min(after.size(), expected.size())), expected);
+      EXPECT_EQ(output.find("BSTNMA02ED0"), output.find("BSTNMA02ED0", left))
+          << "the transcript reached the terminal while it showed the screen";
+      const auto closings = [&after] {
+        int count = 0;
+        for (std::size_t at = 0; (at = after.find("Shutting Down..", at)) != std::string::npos;
+             ++at) {
+          ++count;
+        }
+        return count;
+      }();
+      EXPECT_EQ(closings, 1) << after;
+    } else {
+      EXPECT_EQ(ReadWholeFile(file), expected);
+      EXPECT_NE(run.MainScreenText().find("Shutting Down.."), std::string::npos)
+          << "the closing screen stays in the terminal";
+    }
+  }
 }
 
 // A terminal that goes away ends the run as a hangup.

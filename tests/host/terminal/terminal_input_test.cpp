@@ -198,12 +198,18 @@ TEST(TerminalInput, KittysKeyboardProtocolTellsTheKeypadFromTheCursorBlock) {
       {"Ctrl+C", "\x1b[99;5u", "stop"},
       {"Ctrl+Z", "\x1b[122;5u", "suspend"},
       {"Ctrl+Alt+C is a key", "\x1b[99;7u", "key 46 ctrl alt"},
+      {"Ctrl+Shift+C is a key, the copy key", "\x1b[99;6u", "key 46 shift ctrl"},
       // Event types, where the terminal reports them: a release is nothing.
       {"repeat", "\x1b[57419;1:2u", "key 72 repeat"},
       {"release", "\x1b[57419;1:3u\x1b[13;1:3u", ""},
       {"keys the PC had not", "\x1b[57376u\x1b[57441u", ""},
       // xterm's modifyOtherKeys form.
       {"modifyOtherKeys Ctrl+Enter", "\x1b[27;5;13~", "key 28 ctrl"},
+      {"modifyOtherKeys Ctrl+C", "\x1b[27;5;99~", "stop"},
+      {"modifyOtherKeys Ctrl+Z", "\x1b[27;5;122~", "suspend"},
+      {"modifyOtherKeys Ctrl+Shift+C, the copy key", "\x1b[27;6;67~", "key 46 shift ctrl"},
+      {"modifyOtherKeys Shift+B", "\x1b[27;2;66~", "key 48 shift; char 66"},
+      {"modifyOtherKeys Alt+q", "\x1b[27;3;113~", "key 16 alt"},
   });
 }
 

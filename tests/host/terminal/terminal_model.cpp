@@ -20,6 +20,28 @@ std::vector<int> Numbers(std::string_view text) {
   return numbers;
 }
 
+// Standard base64, as a terminal decodes OSC 52's text; anything but its
+// alphabet and padding ends it, so that a fault shows as a text cut short.
+std::string Base64Decoded(std::string_view text) {
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const std::size_t value = kAlphabet.find(c);
+    if (value == std::string_view::npos) break;
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      out += static_cast<char>((bits >> held) & 0xFF);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 SixelSize SixelRasterSize(std::string_view data) {
@@ -136,6 +158,13 @@ void TerminalModel::Csi(std::string_view parameters, char final) {
   if (!parameters.empty() && (parameters[0] == '>' || parameters[0] == '<') && final == 'u') {
     kittyKeyboardDepth += parameters[0] == '>' ? 1 : -1;
     return;
+  }
+  if (!parameters.empty() && parameters[0] == '>' && final == 'm') {
+    const std::vector<int> resource = Numbers(parameters.substr(1));
+    if (!resource.empty() && resource[0] == 4) {
+      modifyOtherKeys = resource.size() > 1 ? resource[1] : 0;
+      return;
+    }
   }
   if (isPrivate && (final == 'h' || final == 'l')) {
     const bool set = final == 'h';
@@ -278,6 +307,8 @@ void TerminalModel::Feed(std::string_view input) {
         const std::string_view body = bytes.substr(at + 2, end - at - 2);
         if (body.rfind("2;", 0) == 0) {
           title = std::string(body.substr(2));
+        } else if (body.rfind("52;c;", 0) == 0) {
+          clipboard.push_back(Base64Decoded(body.substr(5)));
         } else {
           unknown += "OSC " + std::string(body) + ";";
         }

@@ -70,11 +70,13 @@ class TerminalModel {
   bool autowrap = true;
   bool applicationKeypad = false;
   int kittyKeyboardDepth = 0;              // flags pushed and not popped
+  int modifyOtherKeys = 0;                 // xterm's CSI > 4 ; n m (CSI > 4 m: 0 again)
   int scrolls = 0;                         // lines the screen scrolled
   int clears = 0;                          // CSI 2 J, and entering the alternate screen
   int cancelled = 0;                       // sequences and strings cut off by CAN
   std::string title;                       // the window's title (OSC 2)
   std::vector<std::string> titles;         // titles saved on the title stack (CSI 22;2 t)
+  std::vector<std::string> clipboard;      // each text put on the clipboard (OSC 52 ; c), decoded
   std::vector<ModelImage> images;          // in order
   std::vector<ModelQuery> queries;         // asked and not yet taken
   std::vector<std::string> kittyCommands;  // every APC G's keys, in order (deletes too)

@@ -290,8 +290,9 @@ TEST(TerminalOnAPty, EveryWayOutGivesTheTerminalBackAsItWas) {
       ASSERT_TRUE(Shown(terminal, log, 1));
       const termios raw = terminal.Settings();
       EXPECT_NE(std::memcmp(&before, &raw, sizeof before), 0) << "not raw";
-      EXPECT_TRUE(profile.kittyKeyboard ? terminal.model.kittyKeyboardDepth == 1
-                                        : terminal.model.applicationKeypad);
+      EXPECT_TRUE(profile.kittyKeyboard
+                      ? terminal.model.kittyKeyboardDepth == 1
+                      : terminal.model.applicationKeypad && terminal.model.modifyOtherKeys == 2);
       way.end(terminal);
       const auto status = terminal.WaitEnd();
       ASSERT_TRUE(status.has_value()) << "still running";
