@@ -11,21 +11,15 @@ set -uo pipefail
 probe=$1
 vexwin=$2
 data=$3
-for tool in Xvfb xclip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "$tool is not installed: skipped"
-    exit 77
-  fi
-done
 source "$(dirname "$0")/../support/xvfb_session.sh"
+skip_without Xvfb xclip
 fail() {
   echo "FAIL: $*"
-  [ -f "$work/out" ] && { echo "--- output"; cat "$work/out"; echo "--- errors"; cat "$work/err"; }
+  show_probe_output
   exit 1
 }
 
-start_xvfb 1024x768 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-clean_test_environment
+begin_xvfb_test 1024x768
 
 wait_for() {
   for _ in $(seq 400); do
