@@ -5,7 +5,6 @@
 // the same way.
 #include "host/run_program.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -101,26 +100,6 @@ void EndingStep(RunEnd& end, Step step) {
   }
 }
 
-// Writes all of `bytes` to standard output: the errno of a write that failed, else
-// 0. A write that cannot go on gives up once a stop signal came (the process is
-// about to end by it).
-int WriteToStandardOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (errno != EINTR && errno != EAGAIN) return errno;
-    if (StopSignal() != 0) return 0;
-    if (errno == EAGAIN) {
-      pollfd wanted{.fd = STDOUT_FILENO, .events = POLLOUT, .revents = 0};
-      poll(&wanted, 1, kWaitSliceMs);
-    }
-  }
-  return 0;
-}
-
 // The refusal on standard error and, where the host shows refusals to the person
 // too (a window whose standard error nobody may be reading), there.
 void ReportFailure(const char* programName, const HostSurroundings& surroundings,
@@ -170,7 +149,7 @@ int RunProgram(const char* programName, int argc, char** argv, const std::functi
 
   if (textShowing && !transcriptIsOutput) {
     const std::string closingScreen = ClosingTextScreen(TheMachine().text);
-    const int error = WriteToStandardOutput(closingScreen);
+    const int error = WriteAllUnlessStopped(STDOUT_FILENO, closingScreen);
     // After a hangup the terminal is gone: that it takes no closing screen is
     // what the hangup said, not a failure of its own.
     const bool terminalGone = error == EIO && end.signal == SIGHUP;

@@ -1,11 +1,13 @@
 #include "host/stop_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <initializer_list>
 
 #include "machine/stop.h"
@@ -87,6 +89,23 @@ void EndBySignal(int signal) {
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
   raise(signal);
+}
+
+int WriteAllUnlessStopped(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(descriptor, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (errno != EINTR && errno != EAGAIN) return errno;
+    if (StopSignal() != 0) return 0;
+    if (errno == EAGAIN) {
+      pollfd wanted{.fd = descriptor, .events = POLLOUT, .revents = 0};
+      poll(&wanted, 1, kWaitSliceMs);
+    }
+  }
+  return 0;
 }
 
 }  // namespace vexa

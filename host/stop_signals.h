@@ -7,6 +7,7 @@
 #pragma once
 
 #include <csignal>
+#include <string_view>
 
 namespace vexa {
 
@@ -41,5 +42,11 @@ int StopSignalDescriptor();
 // order before it ended, so there is nothing to look at. Returns only if the
 // signal does not end it.
 void EndBySignal(int signal);
+
+// Writes all of `bytes` to `descriptor`, waiting in slices where it is full (a
+// pipe nobody reads yet): 0 when written, else the errno of the write that
+// failed. A write that cannot go on gives up, returning 0, once a stop signal
+// came: the process is about to end by it.
+int WriteAllUnlessStopped(int descriptor, std::string_view bytes);
 
 }  // namespace vexa

@@ -1,7 +1,6 @@
 #include "host/transcript.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "host/stop_signals.h"
 #include "machine/services.h"
 #include "machine/stop.h"
 
@@ -40,20 +40,7 @@ TranscriptOutput::~TranscriptOutput() {
 }
 
 int TranscriptOutput::Write(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(descriptor_, bytes.data(), bytes.size());
-    if (written >= 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (errno != EINTR && errno != EAGAIN) return errno;
-    if (StopSignal() != 0) return 0;
-    if (errno == EAGAIN) {
-      pollfd wanted{.fd = descriptor_, .events = POLLOUT, .revents = 0};
-      poll(&wanted, 1, kWaitSliceMs);
-    }
-  }
-  return 0;
+  return WriteAllUnlessStopped(descriptor_, bytes);
 }
 
 namespace {

@@ -49,8 +49,9 @@ wait_for_file() {
 graphics() { grep -q '"mode": "graphics"' "$1"; }
 
 # The screenshot of the wait $2 of the run in $1 against the headless picture of
-# the same wait in $3, within $4; a wait where a line is read shows the cursor,
-# which blinks, so it is taken again until it is off.
+# the same wait in $3, within $4. It is taken again for a while until it matches:
+# a wait where a line is read shows the cursor, which blinks, and a loaded machine
+# (a sanitizer build) may paint the frame later than the wait's snapshot is written.
 expect_wait() {
   local run=$1 number=$2 headless=$3 tolerance=$4 stem result
   stem=$(printf '%04d' "$number")
@@ -61,7 +62,6 @@ expect_wait() {
     import -window root "$work/$name-shot.png" || fail "$name: no screenshot"
     result=$("$picture_match" "$work/$name-shot.png" "$headless/$stem.png" "$tolerance")
     [[ "$result" == *" differing 0" ]] && break
-    grep -q '"event": "readline"' "$headless/$stem.json" || break
   done
   echo "$name: $(basename "$run")/$stem: $result"
   [[ "$result" == *" differing 0" ]] || fail "$name: wait $number differs: $result"
