@@ -8,55 +8,13 @@
 #include <vector>
 
 #include "machine/services.h"
+#include "tests/host/terminal/told_events.h"
 
 namespace vexa::test {
 namespace {
 
 using Kind = TerminalEvent::Kind;
 using Clock = TerminalInput::Clock;
-
-// An event told briefly, so that a failure shows what came: "key 28 ext",
-// "key 30 shift", "char 65", "stop", "suspend", "reply da 62", ...
-std::string Told(const TerminalEvent& event) {
-  switch (event.kind) {
-    case Kind::kKey: {
-      const KeyPress& p = event.press;
-      std::string told = "key " + std::to_string(p.scanCode);
-      if (p.extended) told += " ext";
-      if (p.shift) told += " shift";
-      if (p.ctrl) told += " ctrl";
-      if (p.alt) told += " alt";
-      if (p.numLock) told += " num";
-      if (p.capsLock) told += " caps";
-      if (event.repeat) told += " repeat";
-      return told;
-    }
-    case Kind::kCharacter:
-      return "char " + std::to_string(event.character);
-    case Kind::kStop:
-      return "stop";
-    case Kind::kSuspend:
-      return "suspend";
-    case Kind::kReply: {
-      static const char* const kNames[] = {"da",   "kitty-graphics", "kitty-keyboard",
-                                           "area", "cell",           "geometry"};
-      std::string told = std::string("reply ") + kNames[static_cast<int>(event.reply.kind)];
-      for (const int value : event.reply.values) told += " " + std::to_string(value);
-      if (!event.reply.text.empty()) told += " '" + event.reply.text + "'";
-      return told;
-    }
-  }
-  return "?";
-}
-
-std::string ToldAll(const std::vector<TerminalEvent>& events) {
-  std::string told;
-  for (const TerminalEvent& event : events) {
-    if (!told.empty()) told += "; ";
-    told += Told(event);
-  }
-  return told;
-}
 
 std::string Decoded(const std::string& bytes) {
   TerminalInput input;

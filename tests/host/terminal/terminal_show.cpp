@@ -37,6 +37,7 @@
 #include "machine/failure.h"
 #include "machine/stop.h"
 #include "tests/host/terminal/shown_snapshot.h"
+#include "tests/host/terminal/told_events.h"
 
 namespace vexa {
 namespace {
@@ -63,20 +64,6 @@ class Log {
  private:
   std::ofstream out_;
 };
-
-std::string Told(const TerminalEvent& event) {
-  if (event.kind == TerminalEvent::Kind::kCharacter) {
-    return "char " + std::to_string(event.character);
-  }
-  const KeyPress& p = event.press;
-  std::string told = "key " + std::to_string(p.scanCode);
-  if (p.extended) told += " ext";
-  if (p.shift) told += " shift";
-  if (p.ctrl) told += " ctrl";
-  if (p.alt) told += " alt";
-  if (p.numLock) told += " num";
-  return told;
-}
 
 class Show {
  public:
@@ -182,7 +169,7 @@ class Show {
       case TerminalEvent::Kind::kStop:
         return;
       default:
-        log_.Line(Told(event));
+        log_.Line(test::Told(event));
     }
   }
 
