@@ -89,8 +89,9 @@ start_in() {
   pids+=($!)
   wid=$(timeout 20 xdotool search --sync --class "$class" | head -n 1)
   [ -n "$wid" ] || fail "$name: no window"
-  # Without a window manager the focus is given by hand, once the window can take it.
-  for _ in $(seq 100); do
+  # Without a window manager the focus is given by hand, once the window can take it
+  # (kitty, on software rendering and a loaded machine, may take seconds to).
+  for _ in $(seq 300); do
     xdotool windowfocus --sync "$wid" 2>/dev/null
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && return 0
     sleep 0.1
