@@ -87,14 +87,17 @@ start_in() {
   "${terminal[@]}" sh -c 'cd "$0" && env -u DISPLAY "$@"; echo $? >"$STATUS_FILE"' \
     "$data" "$@" >"$work/$name.out" 2>&1 &
   pids+=($!)
-  wid=$(timeout 20 xdotool search --sync --class "$class" | head -n 1)
+  wid=$(timeout 20 xdotool search --sync --onlyvisible --class "$class" | tail -n 1)
   [ -n "$wid" ] || fail "$name: no window"
   # Without a window manager the focus is given by hand, once the window can take it
-  # (kitty, on software rendering and a loaded machine, may take seconds to).
+  # (kitty, on software rendering and a loaded machine, may take seconds to). The
+  # window is looked for again each time: the one found first may be the last
+  # run's terminal, still going away.
   for _ in $(seq 300); do
     xdotool windowfocus --sync "$wid" 2>/dev/null
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && return 0
     sleep 0.1
+    wid=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | tail -n 1)
   done
   fail "$name: the window takes no focus"
 }
@@ -103,8 +106,9 @@ start_in() {
 expect_status() {
   wait_for_file "$work/$name.status" || fail "$name: the program did not end"
   [ "$(cat "$work/$name.status")" = "$1" ] || fail "$name: exit status $(cat "$work/$name.status"), not $1"
-  # The terminal closes with its program.
-  for _ in $(seq 100); do
+  # The terminal closes with its program; the next run's window is not started
+  # until it has.
+  for _ in $(seq 400); do
     xdotool search --class "$class" >/dev/null 2>&1 || return 0
     sleep 0.05
   done
