@@ -263,6 +263,7 @@ void ExpectGivenBack(const FakeTerminal& terminal, const termios& before,
   EXPECT_FALSE(model.applicationKeypad) << way;
   EXPECT_EQ(model.kittyKeyboardDepth, 0) << way;
   EXPECT_EQ(model.modifyOtherKeys, 0) << way;
+  EXPECT_FALSE(model.kittyCursor) << way << ": the cursor's image is left";
   // No answer of the terminal's came once it echoed again.
   for (int row = 1; row <= model.rows(); ++row) {
     EXPECT_EQ(model.RowText(row, 1, model.columns()).find("^["), std::string::npos)
