@@ -79,6 +79,43 @@ void KittyFrameEncoder::Encode(const IndexedPicture& picture, int row, int colum
   }
 }
 
+void AppendKittyCursor(const KittyCursor& cursor, bool transmit, std::string& out) {
+  AppendMoveTo(out, cursor.row, cursor.column);
+  // z=1: above the frame's image (z=0); X, Y: the offset into the cell.
+  out += transmit ? "\x1b_Ga=T,f=24,s=" : "\x1b_Ga=p";
+  if (transmit) {
+    AppendNumber(out, cursor.width);
+    out += ",v=";
+    AppendNumber(out, cursor.height);
+  }
+  out += ",i=";
+  AppendNumber(out, kKittyCursorImageId);
+  out += ",p=1,X=";
+  AppendNumber(out, cursor.x);
+  out += ",Y=";
+  AppendNumber(out, cursor.y);
+  out += ",z=1,q=2,C=1";
+  if (transmit) {
+    // Raw RGB: a box of a few pixels is shorter so than as a PNG.
+    std::string pixels;
+    for (int n = 0; n < cursor.width * cursor.height; ++n) {
+      pixels += static_cast<char>(cursor.color.red);
+      pixels += static_cast<char>(cursor.color.green);
+      pixels += static_cast<char>(cursor.color.blue);
+    }
+    out += ';';
+    AppendBase64(out, pixels);
+  }
+  out += "\x1b\\";
+}
+
+std::string KittyHideCursor() {
+  std::string out = "\x1b_Ga=d,d=i,i=";
+  AppendNumber(out, kKittyCursorImageId);
+  out += ",q=2\x1b\\";
+  return out;
+}
+
 std::string KittyDeleteImage(int imageId) {
   std::string out = "\x1b_Ga=d,d=I,i=";
   AppendNumber(out, imageId);

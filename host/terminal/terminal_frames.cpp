@@ -24,7 +24,10 @@ void TerminalFrameWriter::Write(const ScreenToShow& screen, const TerminalSize& 
   if (whole_ || !(plan == lastPlan_)) {
     out += kEndCutOffSequence;
     if (kittyShown_) out += KittyDeleteImage();
+    if (kittyCursor_.width > 0) out += KittyDeleteImage(kKittyCursorImageId);
     kittyShown_ = false;
+    kittyCursor_ = {};
+    kittyCursorShown_ = false;
     out += kClearToBlack;
     out += kHideCursor;
     sixel_.Forget();
@@ -50,7 +53,7 @@ void TerminalFrameWriter::Write(const ScreenToShow& screen, const TerminalSize& 
     case Kind::kKitty:
     case Kind::kSixel:
     case Kind::kHalfBlocks:
-      WritePicture(screen, plan, out);
+      WritePicture(screen, plan, size, out);
       break;
     case Kind::kNotShown:
     case Kind::kTooSmall: {
@@ -64,9 +67,12 @@ void TerminalFrameWriter::Write(const ScreenToShow& screen, const TerminalSize& 
 }
 
 void TerminalFrameWriter::WritePicture(const ScreenToShow& screen, const ScreenPlan& plan,
-                                       std::string& out) {
+                                       const TerminalSize& size, std::string& out) {
+  // Kitty, where the cells' size is known, shows the cursor as an image of its own.
+  const bool cursorApart =
+      plan.kind == ScreenPlan::Kind::kKitty && size.cellWidth > 0 && size.cellHeight > 0;
   const IndexedPicture* picture = &screen.picture;
-  if (screen.cursor) {
+  if (screen.cursor && !cursorApart) {
     painted_ = screen.picture;
     LayCursorOver(*screen.cursor, painted_);
     picture = &painted_;
@@ -78,10 +84,12 @@ void TerminalFrameWriter::WritePicture(const ScreenToShow& screen, const ScreenP
   switch (plan.kind) {
     case ScreenPlan::Kind::kKitty:
       // A whole frame each time: none when it would be the one shown.
-      if (*picture == lastKitty_) return;
-      kitty_.Encode(*picture, plan.row, plan.column, out);
-      kittyShown_ = true;
-      lastKitty_ = *picture;
+      if (!(*picture == lastKitty_)) {
+        kitty_.Encode(*picture, plan.row, plan.column, out);
+        kittyShown_ = true;
+        lastKitty_ = *picture;
+      }
+      if (cursorApart) WriteKittyCursor(screen, plan, size, out);
       return;
     case ScreenPlan::Kind::kSixel:
       sixel_.Encode(*picture, plan.row, plan.column, plan.cellHeight, out);
@@ -90,6 +98,39 @@ void TerminalFrameWriter::WritePicture(const ScreenToShow& screen, const ScreenP
       blocks_.Encode(*picture, plan, out);
       return;
   }
+}
+
+// The cursor's image over the frame's: placed where a frame with the cursor laid
+// over it before scaling would show it, in the same colour; taken away while the
+// cursor is off. A blink sends the placement only.
+void TerminalFrameWriter::WriteKittyCursor(const ScreenToShow& screen, const ScreenPlan& plan,
+                                           const TerminalSize& size, std::string& out) {
+  std::optional<KittyCursor> wanted;
+  if (screen.cursor) {
+    const ScaledBox box = ScaleBox(*screen.cursor, screen.picture.width, screen.picture.height,
+                                   plan.picture.width, plan.picture.height);
+    if (box.width > 0) {
+      wanted = KittyCursor{
+          .row = plan.row + box.top / size.cellHeight,
+          .column = plan.column + box.left / size.cellWidth,
+          .x = box.left % size.cellWidth,
+          .y = box.top % size.cellHeight,
+          .width = box.width,
+          .height = box.height,
+          .color = screen.picture.palette[CursorRegister(*screen.cursor, screen.picture.palette)]};
+    }
+  }
+  if (!wanted) {
+    if (kittyCursorShown_) out += KittyHideCursor();
+    kittyCursorShown_ = false;
+    return;
+  }
+  if (kittyCursorShown_ && *wanted == kittyCursor_) return;
+  const bool held = kittyCursor_.width == wanted->width && kittyCursor_.height == wanted->height &&
+                    kittyCursor_.color == wanted->color;
+  AppendKittyCursor(*wanted, !held, out);
+  kittyCursor_ = *wanted;
+  kittyCursorShown_ = true;
 }
 
 }  // namespace vexa

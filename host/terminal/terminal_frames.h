@@ -49,7 +49,10 @@ class TerminalFrameWriter {
   TerminalMode Mode() const { return mode_; }
 
  private:
-  void WritePicture(const ScreenToShow& screen, const ScreenPlan& plan, std::string& out);
+  void WritePicture(const ScreenToShow& screen, const ScreenPlan& plan, const TerminalSize& size,
+                    std::string& out);
+  void WriteKittyCursor(const ScreenToShow& screen, const ScreenPlan& plan,
+                        const TerminalSize& size, std::string& out);
 
   TerminalMode mode_;
   bool whole_ = true;
@@ -58,6 +61,10 @@ class TerminalFrameWriter {
   IndexedPicture painted_;   // the picture with the cursor laid over it
   IndexedPicture scaled_;    // and scaled to the plan's size
   IndexedPicture lastKitty_;
+  // Kitty: the cursor's image the terminal holds (width 0: none), and whether it
+  // is placed over the frame.
+  KittyCursor kittyCursor_;
+  bool kittyCursorShown_ = false;
   std::string lastNotice_;
   KittyFrameEncoder kitty_;
   SixelFrameEncoder sixel_;

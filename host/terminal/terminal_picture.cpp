@@ -28,11 +28,11 @@ void PictureOfGraphicsScreen(const Machine& machine, IndexedPicture& out) {
   }
 }
 
-void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture) {
+std::uint8_t CursorRegister(const CursorBox& cursor, const Palette& palette) {
   std::uint8_t color = 0;
   int closest = INT_MAX;
-  for (std::size_t n = 0; n < picture.palette.size(); ++n) {
-    const Rgb& entry = picture.palette[n];
+  for (std::size_t n = 0; n < palette.size(); ++n) {
+    const Rgb& entry = palette[n];
     const int distance = std::abs(entry.red - cursor.red) + std::abs(entry.green - cursor.green) +
                          std::abs(entry.blue - cursor.blue);
     if (distance < closest) {
@@ -40,6 +40,11 @@ void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture) {
       color = static_cast<std::uint8_t>(n);
     }
   }
+  return color;
+}
+
+void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture) {
+  const std::uint8_t color = CursorRegister(cursor, picture.palette);
   const int left = std::max(cursor.left, 0);
   const int right = std::min(cursor.left + cursor.width, picture.width);
   const int top = std::max(cursor.top, 0);
@@ -49,6 +54,39 @@ void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture) {
       picture.pixels[static_cast<std::size_t>(y * picture.width + x)] = color;
     }
   }
+}
+
+namespace {
+
+// The source pixel under the centre of target pixel `at`, as ScaleNearest takes it.
+int SourceUnder(int at, int from, int to) {
+  return (2 * at + 1) * from / (2 * to);
+}
+
+// The target pixels [first, end) whose source pixel lies in [begin, begin + count).
+void ScaledSpan(int begin, int count, int from, int to, int& first, int& end) {
+  first = to;
+  end = 0;
+  for (int at = 0; at < to; ++at) {
+    const int source = SourceUnder(at, from, to);
+    if (source >= begin && source < begin + count) {
+      first = std::min(first, at);
+      end = at + 1;
+    }
+  }
+}
+
+}  // namespace
+
+ScaledBox ScaleBox(const CursorBox& box, int fromWidth, int fromHeight, int toWidth, int toHeight) {
+  int left = 0;
+  int right = 0;
+  int top = 0;
+  int bottom = 0;
+  ScaledSpan(box.left, box.width, fromWidth, toWidth, left, right);
+  ScaledSpan(box.top, box.height, fromHeight, toHeight, top, bottom);
+  if (right <= left || bottom <= top) return {};
+  return {left, top, right - left, bottom - top};
 }
 
 void ScaleNearest(const IndexedPicture& from, int width, int height, IndexedPicture& out) {

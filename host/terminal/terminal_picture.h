@@ -35,6 +35,20 @@ void PictureOfGraphicsScreen(const Machine& machine, IndexedPicture& out);
 // should none be exactly it).
 void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture);
 
+// The register LayCursorOver paints the box in.
+std::uint8_t CursorRegister(const CursorBox& cursor, const Palette& palette);
+
+// The pixels of a `from`-sized picture scaled by ScaleNearest to `to` that show
+// pixels of the box (clipped to the picture); all zero when none do.
+struct ScaledBox {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const ScaledBox&, const ScaledBox&) = default;
+};
+ScaledBox ScaleBox(const CursorBox& box, int fromWidth, int fromHeight, int toWidth, int toHeight);
+
 // `from` scaled to `width` x `height` by nearest neighbour (each target pixel takes
 // the source pixel under its centre), so that no colour is mixed.
 void ScaleNearest(const IndexedPicture& from, int width, int height, IndexedPicture& out);

@@ -62,7 +62,7 @@ std::string GiveBackSequence(bool kittyKeyboard, bool keyboardSet, bool kittyIma
                              bool titleSaved) {
   // CAN ends any sequence or string a cut-off write left open.
   std::string out = "\x18";
-  if (kittyImages) out += KittyDeleteImage();
+  if (kittyImages) out += KittyDeleteImage(kKittyCursorImageId) + KittyDeleteImage();
   if (titleSaved) out += "\x1b[23;2t";
   if (keyboardSet) out += kittyKeyboard ? "\x1b[<u" : "\x1b>\x1b[>4m";
   out += "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";

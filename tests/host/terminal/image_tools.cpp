@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/host/terminal/terminal_model.h"
 #include "tests/support/scenario.h"
 
 namespace vexa::test {
@@ -72,21 +73,7 @@ std::optional<RgbImage> DecodeSixel(const std::string& image) {
 }
 
 std::optional<RgbImage> DecodeKittyImage(const std::string& base64) {
-  static const std::string kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  std::uint32_t group = 0;
-  int bits = 0;
-  for (const char c : base64) {
-    const std::size_t digit = kDigits.find(c);
-    if (digit == std::string::npos) continue;  // padding
-    group = group << 6 | static_cast<std::uint32_t>(digit);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>((group >> bits) & 0xFF);
-    }
-  }
+  const std::string bytes = DecodeBase64(base64);
   const fs::path png = Folder() / "kitty.png";
   std::ofstream(png, std::ios::binary) << bytes;
   return ReadPicture(png);

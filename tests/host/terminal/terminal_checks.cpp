@@ -169,6 +169,20 @@ std::string HalfBlocksDifference(const TerminalModel& model, const IndexedPictur
   return {};
 }
 
+void PaintKittyCursor(const ModelKittyCursor& cursor, const FakeTerminalProfile& profile, int left,
+                      int top, RgbImage& seen) {
+  const int x0 = (cursor.column - 1) * profile.cellWidth + cursor.x - left;
+  const int y0 = (cursor.row - 1) * profile.cellHeight + cursor.y - top;
+  for (int y = std::max(y0, 0); y < std::min(y0 + cursor.height, seen.height); ++y) {
+    for (int x = std::max(x0, 0); x < std::min(x0 + cursor.width, seen.width); ++x) {
+      std::uint8_t* pixel = &seen.pixels[static_cast<std::size_t>((y * seen.width + x) * 3)];
+      pixel[0] = cursor.color.red;
+      pixel[1] = cursor.color.green;
+      pixel[2] = cursor.color.blue;
+    }
+  }
+}
+
 bool ShowsSnapshot(const FakeTerminal& terminal, const FakeTerminalProfile& profile,
                    TerminalMode mode, ImageCanvas& canvas, const ShownSnapshot& shown, int largest,
                    std::string& why) {
@@ -207,9 +221,10 @@ bool ShowsSnapshot(const FakeTerminal& terminal, const FakeTerminalProfile& prof
     why = "an image does not decode";
     return false;
   }
-  const RgbImage seen =
-      canvas.Crop((plan.column - 1) * profile.cellWidth, (plan.row - 1) * profile.cellHeight,
-                  plan.picture.width, plan.picture.height);
+  const int left = (plan.column - 1) * profile.cellWidth;
+  const int top = (plan.row - 1) * profile.cellHeight;
+  RgbImage seen = canvas.Crop(left, top, plan.picture.width, plan.picture.height);
+  if (model.kittyCursor) PaintKittyCursor(*model.kittyCursor, profile, left, top, seen);
   for (const IndexedPicture& picture : pictures) {
     const PictureDifference difference = Difference(seen, RgbOf(picture));
     why = std::to_string(difference.pixels) + " pixels differ, by up to " +
@@ -248,6 +263,7 @@ void ExpectGivenBack(const FakeTerminal& terminal, const termios& before,
   EXPECT_FALSE(model.applicationKeypad) << way;
   EXPECT_EQ(model.kittyKeyboardDepth, 0) << way;
   EXPECT_EQ(model.modifyOtherKeys, 0) << way;
+  EXPECT_FALSE(model.kittyCursor) << way << ": the cursor's image is left";
   // No answer of the terminal's came once it echoed again.
   for (int row = 1; row <= model.rows(); ++row) {
     EXPECT_EQ(model.RowText(row, 1, model.columns()).find("^["), std::string::npos)

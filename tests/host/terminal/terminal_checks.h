@@ -58,6 +58,11 @@ void ExpectTextScreen(const TerminalModel& model, const ShownSnapshot& shown);
 std::string HalfBlocksDifference(const TerminalModel& model, const IndexedPicture& expected,
                                  int row, int column);
 
+// The kitty cursor's image over a picture of the screen cropped at `left`, `top`
+// (the frames' images are drawn without it).
+void PaintKittyCursor(const ModelKittyCursor& cursor, const FakeTerminalProfile& profile, int left,
+                      int top, RgbImage& seen);
+
 // Whether the terminal shows `shown` as it does in `mode` (text screens as text,
 // graphics screens as the mode draws them, in text mode as the notice), with or
 // without the line cursor where a line is read (it blinks). `why` says what

@@ -107,17 +107,19 @@ TEST_F(TerminalFramesTest, ANewPlanClearsTheScreenAndDeletesTheKittyImage) {
 }
 
 TEST_F(TerminalFramesTest, TheCursorIsLaidOverThePictureOrIsTheTerminalsOwnOnTheTextScreen) {
-  // Kitty: a whole frame for each blink, and none for a frame that is the last.
+  // Kitty, where the cells' size is unknown: a whole frame with the cursor laid
+  // over it, and none for a frame that is the last.
   TerminalFrameWriter kitty(TerminalMode::kKitty);
+  constexpr TerminalSize kUntold{107, 38, 0, 0};
   ScreenToShow screen = GraphicsScreen(1);
   std::string out;
-  kitty.Write(screen, kRoomy, out);
+  kitty.Write(screen, kUntold, out);
   screen.cursor = BoxAt(8, 14, 8);
   out.clear();
-  kitty.Write(screen, kRoomy, out);
-  EXPECT_NE(out.find("a=T"), std::string::npos) << "the cursor came on";
+  kitty.Write(screen, kUntold, out);
+  EXPECT_NE(out.find("a=T,f=100"), std::string::npos) << "the cursor came on";
   out.clear();
-  kitty.Write(screen, kRoomy, out);
+  kitty.Write(screen, kUntold, out);
   EXPECT_EQ(out, "");
 
   // Sixel: only the band the cursor is in, in the cursor's colour.
@@ -153,6 +155,67 @@ TEST_F(TerminalFramesTest, TheCursorIsLaidOverThePictureOrIsTheTerminalsOwnOnThe
   text.Write(typed, kRoomy, out);
   textModel.Feed(out);
   EXPECT_FALSE(textModel.cursorVisible);
+}
+
+// Kitty with the cells' size known: the cursor is an image of its own over the
+// frame, so a blink sends a placement and never the frame again.
+TEST_F(TerminalFramesTest, TheKittyCursorBlinksWithoutTheFrame) {
+  TerminalFrameWriter writer(TerminalMode::kKitty);
+  TerminalModel model(107, 38, 13);
+  ScreenToShow screen = GraphicsScreen(1);
+  const auto write = [&] {
+    std::string out;
+    writer.Write(screen, kRoomy, out);
+    model.Feed(out);
+    return out;
+  };
+  write();
+  ASSERT_EQ(model.images.size(), 1u);
+  EXPECT_FALSE(model.kittyCursor);
+
+  // On: 6 x 13 cells, the picture 1:1 from the top-left cell; the box at pixel
+  // (8, 14) is 2 and 1 pixels into the cell at row 2, column 2.
+  screen.cursor = BoxAt(8, 14, 8);
+  EXPECT_EQ(write().find("f=100"), std::string::npos) << "no frame for the cursor";
+  ASSERT_TRUE(model.kittyCursor);
+  EXPECT_EQ(model.images.size(), 1u);
+  EXPECT_EQ(model.kittyCursor->row, 2);
+  EXPECT_EQ(model.kittyCursor->column, 2);
+  EXPECT_EQ(model.kittyCursor->x, 2);
+  EXPECT_EQ(model.kittyCursor->y, 1);
+  EXPECT_EQ(model.kittyCursor->width, 8);
+  EXPECT_EQ(model.kittyCursor->height, kCursorHeight);
+  EXPECT_EQ(model.kittyCursor->color, (Rgb{255, 255, 255}));
+  EXPECT_EQ(write(), "") << "the same cursor again";
+
+  // Off and on again, then moved: placements only, each a few dozen bytes.
+  screen.cursor.reset();
+  EXPECT_LT(write().size(), 64u);
+  EXPECT_FALSE(model.kittyCursor);
+  screen.cursor = BoxAt(8, 14, 8);
+  EXPECT_LT(write().size(), 64u);
+  ASSERT_TRUE(model.kittyCursor);
+  screen.cursor = BoxAt(16, 30, 8);
+  write();
+  ASSERT_TRUE(model.kittyCursor);
+  EXPECT_EQ(model.kittyCursor->row, 1 + 30 / 13);
+  EXPECT_EQ(model.kittyCursor->column, 1 + 16 / 6);
+  EXPECT_EQ(model.kittyCursorSent, 1) << "the image is sent once while it stays the same";
+  EXPECT_EQ(model.images.size(), 1u);
+  EXPECT_EQ(model.unknown, "");
+
+  // A cursor of another colour is sent anew; a new plan deletes both images.
+  screen.cursor->red = screen.cursor->green = screen.cursor->blue = 0;
+  write();
+  EXPECT_EQ(model.kittyCursorSent, 2);
+  EXPECT_EQ(model.kittyCursor->color, (Rgb{0, 0, 0}));
+  write();
+  std::string out;
+  writer.Write(TextScreenOf("CLOSING"), kRoomy, out);
+  model.Feed(out);
+  EXPECT_FALSE(model.kittyCursor);
+  EXPECT_NE(out.find("a=d,d=I,i=32"), std::string::npos);
+  EXPECT_NE(out.find("a=d,d=I,i=31"), std::string::npos);
 }
 
 TEST_F(TerminalFramesTest, NoticesComeOnceAndAgainOnlyWhenTheyChange) {

@@ -289,6 +289,27 @@ TEST(TerminalHostRun, ASuspendAndAResizeDrawTheScreenAgainAndTheRunGoesOn) {
   }
 }
 
+// In kitty the cursor blinks as an image of its own: at the finder's prompt no
+// frame follows the prompt's, and Ctrl+C takes the cursor's image away too.
+TEST(TerminalHostRun, TheKittyCursorBlinksWithoutFramesAndGoesWithTheRun) {
+  if (!ImageToolsPresent()) GTEST_SKIP() << "sixel2png or convert missing";
+  TerminalRun run(Kitty(), VEXWIN_PATH, {"/NOINTRO"}, {});
+  run.ExpectShown(2);
+  const std::size_t images = run.fake.model.images.size();
+  bool on = false;
+  bool off = false;
+  for (int n = 0; n < 8; ++n) {
+    run.fake.PumpFor(100ms);
+    (run.fake.model.kittyCursor ? on : off) = true;
+  }
+  EXPECT_TRUE(on && off) << "the cursor blinks";
+  EXPECT_EQ(run.fake.model.images.size(), images) << "a frame for a blink";
+  run.fake.Type(KeysOf(Kitty().profile).ctrlC);
+  ASSERT_TRUE(run.fake.WaitEnd().has_value());
+  run.fake.PumpFor(50ms);
+  ExpectGivenBack(run.fake, run.before, run.sttyBefore, "Ctrl+C at the prompt");
+}
+
 // Over a link too slow for the frames the terminal has not answered the last
 // one: nothing more goes out, and once it answers, the screen as it stands.
 TEST(TerminalHostRun, ATerminalThatHasNotDrawnTheLastFrameGetsNoNewOneAndThenTheLatest) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <cstdlib>
 
 namespace vexa::test {
 namespace {
@@ -282,7 +283,9 @@ void TerminalModel::Feed(std::string_view input) {
                                         ? std::string_view()
                                         : body.substr(semicolon + 1));
           kittyCommands.push_back(keys);
-          if (keys.find("a=q") != std::string::npos) {
+          if (keys.find(",i=" + std::to_string(kKittyCursorImageId)) != std::string::npos) {
+            KittyCursorCommand(keys, payload);
+          } else if (keys.find("a=q") != std::string::npos) {
             queries.push_back(ModelQuery::kKittyGraphics);
           } else if (keys.find("a=T") != std::string::npos) {
             const bool more = keys.find("m=1") != std::string::npos;
@@ -356,6 +359,77 @@ void TerminalModel::Feed(std::string_view input) {
     at += length;
   }
   kept_.erase(0, at);
+}
+
+std::string DecodeBase64(std::string_view base64) {
+  static constexpr std::string_view kDigits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  std::uint32_t group = 0;
+  int bits = 0;
+  for (const char c : base64) {
+    const std::size_t digit = kDigits.find(c);
+    if (digit == std::string_view::npos) continue;
+    group = group << 6 | static_cast<std::uint32_t>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      bytes += static_cast<char>((group >> bits) & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+namespace {
+
+// The number of the key `name` in a kitty command's keys ("a=T,s=8,..."), or 0.
+int KittyKey(const std::string& keys, const std::string& name) {
+  const std::string wanted = name + "=";
+  for (std::size_t at = 0; at < keys.size();) {
+    const std::size_t comma = std::min(keys.find(',', at), keys.size());
+    if (keys.compare(at, wanted.size(), wanted) == 0) {
+      return std::atoi(keys.substr(at + wanted.size(), comma - at - wanted.size()).c_str());
+    }
+    at = comma + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// The cursor's image: sent and placed (a=T, raw RGB), placed again (a=p), its
+// placement taken away (a=d,d=i) or the image deleted (a=d,d=I).
+void TerminalModel::KittyCursorCommand(const std::string& keys, const std::string& payload) {
+  if (keys.rfind("a=d", 0) == 0) {
+    kittyCursor.reset();
+    if (keys.find("d=I") != std::string::npos) kittyCursorImage_.reset();
+    return;
+  }
+  const bool transmit = keys.rfind("a=T", 0) == 0;
+  if (transmit) {
+    ModelKittyCursor image;
+    image.width = KittyKey(keys, "s");
+    image.height = KittyKey(keys, "v");
+    const std::string rgb = DecodeBase64(payload);
+    if (rgb.size() >= 3) {
+      image.color = {static_cast<std::uint8_t>(rgb[0]), static_cast<std::uint8_t>(rgb[1]),
+                     static_cast<std::uint8_t>(rgb[2])};
+    }
+    if (rgb.size() != static_cast<std::size_t>(image.width * image.height * 3)) {
+      unknown += "[a cursor image of " + std::to_string(rgb.size()) + " bytes]";
+    }
+    kittyCursorImage_ = image;
+    ++kittyCursorSent;
+  } else if (keys.rfind("a=p", 0) != 0 || !kittyCursorImage_) {
+    unknown += "[kitty cursor: " + keys + "]";
+    return;
+  }
+  ModelKittyCursor placed = *kittyCursorImage_;
+  placed.row = cursorRow;
+  placed.column = cursorColumn;
+  placed.x = KittyKey(keys, "X");
+  placed.y = KittyKey(keys, "Y");
+  kittyCursor = placed;
 }
 
 }  // namespace vexa::test

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/kitty_graphics.h"
 #include "host/terminal/terminal_picture.h"
 
 namespace vexa::test {
@@ -35,6 +36,18 @@ struct ModelImage {
   std::string keys;      // kitty: the control keys of the first piece ("a=T,f=100,...")
   int clearsBefore = 0;  // the screen's clears before it came (TerminalModel::clears)
   bool complete = true;  // kitty: its last piece came
+};
+
+// The line cursor's kitty image (its own id) while it is placed over the frame:
+// the cell its top-left went to, its offset into that cell, its size and colour.
+struct ModelKittyCursor {
+  int row = 1;
+  int column = 1;
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  Rgb color{};
 };
 
 // A query the terminal is expected to answer.
@@ -69,18 +82,20 @@ class TerminalModel {
   bool alternateScreen = false;
   bool autowrap = true;
   bool applicationKeypad = false;
-  int kittyKeyboardDepth = 0;              // flags pushed and not popped
-  int modifyOtherKeys = 0;                 // xterm's CSI > 4 ; n m (CSI > 4 m: 0 again)
-  int scrolls = 0;                         // lines the screen scrolled
-  int clears = 0;                          // CSI 2 J, and entering the alternate screen
-  int cancelled = 0;                       // sequences and strings cut off by CAN
-  std::string title;                       // the window's title (OSC 2)
-  std::vector<std::string> titles;         // titles saved on the title stack (CSI 22;2 t)
-  std::vector<std::string> clipboard;      // each text put on the clipboard (OSC 52 ; c), decoded
-  std::vector<ModelImage> images;          // in order
-  std::vector<ModelQuery> queries;         // asked and not yet taken
-  std::vector<std::string> kittyCommands;  // every APC G's keys, in order (deletes too)
-  std::string unknown;                     // sequences the model does not know, for failures
+  int kittyKeyboardDepth = 0;          // flags pushed and not popped
+  int modifyOtherKeys = 0;             // xterm's CSI > 4 ; n m (CSI > 4 m: 0 again)
+  int scrolls = 0;                     // lines the screen scrolled
+  int clears = 0;                      // CSI 2 J, and entering the alternate screen
+  int cancelled = 0;                   // sequences and strings cut off by CAN
+  std::string title;                   // the window's title (OSC 2)
+  std::vector<std::string> titles;     // titles saved on the title stack (CSI 22;2 t)
+  std::vector<std::string> clipboard;  // each text put on the clipboard (OSC 52 ; c), decoded
+  std::vector<ModelImage> images;      // in order; kitty: the frames' image only
+  std::optional<ModelKittyCursor> kittyCursor;  // placed over the frame now
+  int kittyCursorSent = 0;                      // times its image was sent
+  std::vector<ModelQuery> queries;              // asked and not yet taken
+  std::vector<std::string> kittyCommands;       // every APC G's keys, in order (deletes too)
+  std::string unknown;                          // sequences the model does not know, for failures
 
  private:
   struct Screen {
@@ -106,7 +121,12 @@ class TerminalModel {
   int savedColumn_ = 1;
   std::string kept_;                  // an unfinished sequence or character from the last Feed
   ModelImage* kittyImage_ = nullptr;  // the image whose pieces are still coming
+  std::optional<ModelKittyCursor> kittyCursorImage_;  // held by the terminal, placed or not
+  void KittyCursorCommand(const std::string& keys, const std::string& payload);
 };
+
+// Base64 decoded (padding and any byte not a digit skipped).
+std::string DecodeBase64(std::string_view base64);
 
 // The sixel image's size from its raster attributes (" Pan ; Pad ; Ph ; Pv).
 struct SixelSize {

@@ -64,6 +64,52 @@ TEST(ScaleNearest, EachPixelIsTheOneUnderItsCentre) {
   EXPECT_EQ(out.pixels, from.pixels);
 }
 
+// The box ScaleBox gives is where the cursor laid over the picture before
+// scaling shows after it, at every scale the terminal uses.
+TEST(ScaleBox, ItIsWhereTheScaledPictureShowsTheCursor) {
+  struct Case {
+    CursorBox box;
+    int width, height;
+  };
+  const Case cases[] = {
+      {{8, 14, 8, 2}, 640, 480},                                  // 1:1
+      {{8, 14, 8, 2}, 320, 240},                                  // a half
+      {{633, 478, 8, 2}, 427, 320},                               // at the corner, two thirds
+      {{100, 200, 9, 2}, 555, 416}, {{100, 201, 1, 1}, 100, 75},  // too small to be seen at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    IndexedPicture picture{640, 480, std::vector<std::uint8_t>(640 * 480, 0), {}};
+    picture.palette[15] = {255, 255, 255};
+    CursorBox box = c.box;
+    box.red = box.green = box.blue = 255;
+    LayCursorOver(box, picture);
+    IndexedPicture scaled;
+    ScaleNearest(picture, c.width, c.height, scaled);
+    ScaledBox painted;
+    int right = -1;
+    int bottom = -1;
+    painted.left = c.width;
+    painted.top = c.height;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        if (scaled.pixels[static_cast<std::size_t>(y * c.width + x)] != 15) continue;
+        painted.left = std::min(painted.left, x);
+        painted.top = std::min(painted.top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    }
+    if (right < 0) {
+      painted = {};
+    } else {
+      painted.width = right + 1 - painted.left;
+      painted.height = bottom + 1 - painted.top;
+    }
+    EXPECT_EQ(ScaleBox(box, 640, 480, c.width, c.height), painted);
+  }
+}
+
 TEST(FitWithin, TheShapeIsKeptAndNothingIsEnlarged) {
   EXPECT_EQ(FitWithin(640, 480, 642, 494), (PictureSize{640, 480}));
   EXPECT_EQ(FitWithin(640, 480, 640, 480), (PictureSize{640, 480}));

@@ -183,7 +183,10 @@ TEST(TerminalOnAPty, EachTerminalGetsItsModeAndFramesThatRebuildTheHeadlessScree
         terminal.Signal(SIGUSR1);
         ASSERT_TRUE(Shown(terminal, log, 2));
       }
-      const RgbImage shown = Crop(Rebuilt(terminal, c.profile), left, top, 640, 480);
+      RgbImage shown = Crop(Rebuilt(terminal, c.profile), left, top, 640, 480);
+      if (terminal.model.kittyCursor) {
+        PaintKittyCursor(*terminal.model.kittyCursor, c.profile, left, top, shown);
+      }
       const PictureDifference difference =
           Difference(shown, RgbOf(ShownPicture(LoadShownSnapshot(json))));
       EXPECT_LE(difference.largest, c.largestDifference) << "screen " << number;
