@@ -363,7 +363,8 @@ const char* FindNulOrEndOfTextInWords(const char* from, const char* to) {
 // The search of SearchPairOrNot on the portable path, for a text whose key bytes
 // are below 128. The marks of kWords words a step are merged before any branch;
 // a step with a mark is looked at again word by word with the exact marks, and
-// at each of those byte by byte.
+// at each of those byte by byte: a key byte with the second byte in its place is
+// a candidate, compared whole.
 template <bool kNulsToo, bool kPair, int kWords>
 Found SearchWords(const char* from, const char* last, const char* end, std::string_view text,
                   Keys keys) {
@@ -400,9 +401,7 @@ Found SearchWords(const char* from, const char* last, const char* end, std::stri
           return true;
         }
         const char* begin = position - key;
-        if (*position != keyByte || (kPair && position[apart] != nextByte) || begin > last) {
-          continue;
-        }
+        if (*position != keyByte || position[apart] != nextByte || begin > last) continue;
         compared += static_cast<std::ptrdiff_t>(text.size());
         if (std::memcmp(begin, text.data(), text.size()) == 0) {
           at = begin;
@@ -462,7 +461,7 @@ Found SearchPortably(const char* from, const char* last, const char* end, std::s
     return SearchWith<Words, kNulsToo>(from, last, end, text, keys);
   }
   if (Commonness(static_cast<unsigned char>(text[keys.key])) <= kMostRareCommonness) {
-    return SearchWords<kNulsToo, false, 8>(from, last, end, text, {keys.key, keys.key});
+    return SearchWords<kNulsToo, false, 8>(from, last, end, text, keys);
   }
   if (keys.second == keys.key) return SearchWords<kNulsToo, false, 4>(from, last, end, text, keys);
   return SearchWords<kNulsToo, true, 4>(from, last, end, text, keys);
