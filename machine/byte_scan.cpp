@@ -133,11 +133,11 @@ struct Words {
   static Bytes Or(Bytes a, Bytes b) { return a | b; }
   static Bytes And(Bytes a, Bytes b) { return a & b; }
   // Equal to 0 or to 26 in six operations instead of nine. A byte of 128 or more
-  // is not marked (it and its XOR with 26 both have the top bit, which the AND
-  // takes away), so the first mark is as exact.
+  // is not marked (it has the top bit, which the AND takes away; so has its XOR
+  // with 26), so the first mark is as exact.
   static Bytes Special(Bytes b) {
     const Bytes other = b ^ Splat(kEndOfText);
-    return ((b - kOnes) | (other - kOnes)) & ~(b & other);
+    return ((b - kOnes) | (other - kOnes)) & ~b;
   }
   static bool Any(Bytes m) { return (m & kTops) != 0; }
   static std::uint64_t Marks(Bytes m) { return (m & kTops) >> 7; }
@@ -287,6 +287,184 @@ Found SearchWith(const char* from, const char* last, const char* end, std::strin
   if (keys.second == keys.key)
     return SearchPairOrNot<V, kNulsToo, false>(from, last, end, text, keys);
   return SearchPairOrNot<V, kNulsToo, true>(from, last, end, text, keys);
+}
+
+// ---- The portable search: words, with the tests of a step merged.
+
+// The bytes of a word `w` that may hold a NUL or a Ctrl-Z, or the key byte
+// (`rare` in every byte) where an occurrence may begin, marked by their top bits.
+// For a byte below 128 each of b - 1, (b ^ 26) - 1 and (b ^ key) - 1 has the top
+// bit only where the byte is 0, is 26 or is the key, as the three constants are
+// below 128 (and a borrow out of a marked byte may mark the byte above it). A
+// byte of 128 or more may be marked too: the loose marks are a filter that
+// misses nothing in three operations a test, for text that has few such bytes;
+// the exact ones take them away (they are neither byte, and have the top bit
+// themselves), and their first mark in a word is exact.
+// kPair: a key byte is marked only where the word `u` loaded `apart` from it may
+// hold the second byte (`next`) in its place, tested as the key is.
+template <bool kNulsToo, bool kPair>
+std::uint64_t LooseMarks(std::uint64_t w, std::uint64_t u, std::uint64_t rare, std::uint64_t next) {
+  std::uint64_t marks = (w ^ rare) - Words::kOnes;
+  if constexpr (kPair) marks &= (u ^ next) - Words::kOnes;
+  if constexpr (kNulsToo) {
+    marks |= (w - Words::kOnes) | ((w ^ Words::Splat(kEndOfText)) - Words::kOnes);
+  }
+  return marks;
+}
+
+template <bool kNulsToo, bool kPair>
+std::uint64_t ExactMarks(std::uint64_t w, std::uint64_t u, std::uint64_t rare, std::uint64_t next) {
+  std::uint64_t marks = (w ^ rare) - Words::kOnes;
+  if constexpr (kPair) marks &= ((u ^ next) - Words::kOnes) & ~u;
+  if constexpr (kNulsToo) {
+    marks |= (w - Words::kOnes) | ((w ^ Words::Splat(kEndOfText)) - Words::kOnes);
+  }
+  return marks & ~w & Words::kTops;
+}
+
+// A step of the loose marks that found only bytes of 128 or more, this many
+// times in one search, makes it go on with the exact marks: text of such bytes
+// costs a few operations a word more, not a second look at every step.
+constexpr int kMostFalseSteps = 16;
+
+// FindNulOrEndOfTextWith on the portable path: the loose marks of four words a
+// step merged, the exact ones at a step with a mark.
+const char* FindNulOrEndOfTextInWords(const char* from, const char* to) {
+  constexpr int kWords = 4;
+  constexpr std::ptrdiff_t kStep = kWords * Words::kWidth;
+  const std::uint64_t endOfText = Words::Splat(kEndOfText);
+  const char* const start = from;
+  std::ptrdiff_t again = 0;  // bytes looked at a second time
+  int falseSteps = 0;
+  for (; to - from >= kStep; from += kStep) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < kWords; ++k) {
+      const std::uint64_t w = Words::Load(from + k * Words::kWidth);
+      any |= falseSteps < kMostFalseSteps ? (w - Words::kOnes) | ((w ^ endOfText) - Words::kOnes)
+                                          : Words::Special(w);
+    }
+    if ((any & Words::kTops) == 0) continue;
+    again += kStep;
+    for (int k = 0; k < kWords; ++k) {
+      const char* word = from + k * Words::kWidth;
+      if (const std::uint64_t marks = Words::Special(Words::Load(word)) & Words::kTops;
+          marks != 0) {
+        Looked(from + kStep - start + again);
+        return word + std::countr_zero(marks) / 8;
+      }
+    }
+    ++falseSteps;
+  }
+  const char* found = FindPlainly(from, to);
+  Looked(found - start + again);
+  return found;
+}
+
+// The search of SearchPairOrNot on the portable path, for a text whose key bytes
+// are below 128. The marks of kWords words a step are merged before any branch;
+// a step with a mark is looked at again word by word with the exact marks, and
+// at each of those byte by byte: a key byte with the second byte in its place is
+// a candidate, compared whole.
+template <bool kNulsToo, bool kPair, int kWords>
+Found SearchWords(const char* from, const char* last, const char* end, std::string_view text,
+                  Keys keys) {
+  constexpr std::ptrdiff_t kStep = kWords * Words::kWidth;
+  const std::size_t key = keys.key;
+  const std::ptrdiff_t apart =
+      static_cast<std::ptrdiff_t>(keys.second) - static_cast<std::ptrdiff_t>(key);
+  const char keyByte = text[key];
+  const char nextByte = text[keys.second];
+  const std::uint64_t rare = Words::Splat(keyByte);
+  const std::uint64_t next = Words::Splat(nextByte);
+  const char* const start = from;
+  const char* const stop = kNulsToo ? end : last + key + 1;
+  std::ptrdiff_t compared = 0;
+  const char* at = nullptr;
+  // Looks at the exact marks of the step at `step`: sets `at` where they settle
+  // the search (`stop` where they reach it first); whether the step held a mark.
+  const auto lookAt = [&](const char* step) {
+    bool marked = false;
+    compared += kStep;
+    for (int k = 0; k < kWords; ++k) {
+      const char* word = step + k * Words::kWidth;
+      std::uint64_t marks = ExactMarks<kNulsToo, kPair>(
+          Words::Load(word), kPair ? Words::Load(word + apart) : 0, rare, next);
+      marked = marked || marks != 0;
+      for (; marks != 0; marks &= marks - 1) {
+        const char* position = word + std::countr_zero(marks) / 8;
+        if (position >= stop) {
+          at = stop;
+          return true;
+        }
+        if (kNulsToo && (*position == 0 || *position == kEndOfText)) {
+          at = position;
+          return true;
+        }
+        const char* begin = position - key;
+        if (*position != keyByte || position[apart] != nextByte || begin > last) continue;
+        compared += static_cast<std::ptrdiff_t>(text.size());
+        if (std::memcmp(begin, text.data(), text.size()) == 0) {
+          at = begin;
+          return true;
+        }
+      }
+    }
+    return marked;
+  };
+  const char* step = from + key;
+  int falseSteps = 0;
+  for (; step < stop && falseSteps < kMostFalseSteps; step += kStep) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < kWords; ++k) {
+      const char* word = step + k * Words::kWidth;
+      any |= LooseMarks<kNulsToo, kPair>(Words::Load(word), kPair ? Words::Load(word + apart) : 0,
+                                         rare, next);
+    }
+    if ((any & Words::kTops) == 0) continue;
+    if (!lookAt(step)) ++falseSteps;
+    if (at != nullptr) break;
+  }
+  for (; at == nullptr && step < stop; step += kStep) {
+    std::uint64_t any = 0;
+    for (int k = 0; k < kWords; ++k) {
+      const char* word = step + k * Words::kWidth;
+      any |= ExactMarks<kNulsToo, kPair>(Words::Load(word), kPair ? Words::Load(word + apart) : 0,
+                                         rare, next);
+    }
+    if (any != 0 && lookAt(step) && at != nullptr) break;
+  }
+  Looked((at != nullptr ? step + kStep : step) - start + compared);
+  if (at == stop) at = nullptr;
+  if constexpr (kNulsToo) {
+    // A NUL or Ctrl-Z before it among the bytes not looked at yet.
+    const char* unseen = std::min(at != nullptr ? at : end, start + key);
+    if (const char* special = FindNulOrEndOfTextInWords(start, unseen); special != unseen) {
+      return {special, true};
+    }
+    if (at != nullptr) return {at, *at == 0 || *at == kEndOfText};
+  }
+  return {at, false};
+}
+
+// The portable search. A key byte that the records' table ranks rare (or not at
+// all) is the filter alone, eight words a step; a common one (found in most
+// lines) is paired with the second in the filter, four words a step, as
+// candidates (or finds, of a text of one byte) come every few words. A text with
+// a key byte of 128 or more takes the general word search.
+constexpr int kMostRareCommonness = 30;
+
+template <bool kNulsToo>
+Found SearchPortably(const char* from, const char* last, const char* end, std::string_view text,
+                     Keys keys) {
+  const auto below128 = [&](std::size_t i) { return static_cast<unsigned char>(text[i]) < 128; };
+  if (!below128(keys.key) || !below128(keys.second)) {
+    return SearchWith<Words, kNulsToo>(from, last, end, text, keys);
+  }
+  if (Commonness(static_cast<unsigned char>(text[keys.key])) <= kMostRareCommonness) {
+    return SearchWords<kNulsToo, false, 8>(from, last, end, text, keys);
+  }
+  if (keys.second == keys.key) return SearchWords<kNulsToo, false, 4>(from, last, end, text, keys);
+  return SearchWords<kNulsToo, true, 4>(from, last, end, text, keys);
 }
 
 // ---- x86-64: AVX2 where the processor has it, SSE2 everywhere.
@@ -649,7 +827,7 @@ const char* FindText(const char* from, const char* last, std::string_view text) 
       return SearchWith<Simd128, false>(from, last, nullptr, text, KeysOf(text)).at;
 #endif
     default:
-      return SearchWith<Words, false>(from, last, nullptr, text, KeysOf(text)).at;
+      return SearchPortably<false>(from, last, nullptr, text, KeysOf(text)).at;
   }
 }
 
@@ -668,7 +846,7 @@ Found FindTextOrNulOrEndOfText(const char* from, const char* last, const char* e
       return SearchWith<Simd128, true>(from, last, end, text, keys);
 #endif
     default:
-      return SearchWith<Words, true>(from, last, end, text, keys);
+      return SearchPortably<true>(from, last, end, text, keys);
   }
 }
 
@@ -707,7 +885,7 @@ const char* FindNulOrEndOfText(const char* from, const char* to) {
       return FindNulOrEndOfTextWith<Simd128>(from, to);
 #endif
     default:
-      return FindNulOrEndOfTextWith<Words>(from, to);
+      return FindNulOrEndOfTextInWords(from, to);
   }
 }
 

@@ -1,6 +1,6 @@
 // Scans of the input file's bytes at the speed of memory: 64 bytes a step with
-// the widest vectors the processor has (chosen when the program starts), 32 a
-// step in plain 64-bit integers where there are none. Every scan is one pass
+// the widest vectors the processor has (chosen when the program starts), 32 or
+// 64 a step in plain 64-bit integers where there are none. Every scan is one pass
 // over its bytes, so a search that stops at each of many finds still looks at
 // each byte of a block a bounded number of times. Internal to the machine: the
 // input file, its line rules and its block search use them.

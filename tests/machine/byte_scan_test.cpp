@@ -161,6 +161,17 @@ TEST_P(ByteScanTest, FindsTheFirstNulOrCtrlZ) {
       }
     }
   }
+  // Bytes of 128 and more for many steps (the NUL's and the Ctrl-Z's with the top
+  // bit among them), then the first NUL or Ctrl-Z anywhere, or none.
+  for (const std::size_t special : {0, 1, 63, 64, 2000, 4095, 6000, 8191, 8192}) {
+    std::vector<char> bytes(8192);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>(i % 3 == 0 ? 0x80 : i % 3 == 1 ? 0x9a : 0x80 | (i & 0x7F));
+    }
+    if (special < bytes.size()) bytes[special] = special % 2 == 0 ? '\0' : kCtrlZ;
+    const char* found = FindNulOrEndOfText(bytes.data(), bytes.data() + bytes.size());
+    EXPECT_EQ(found - bytes.data(), static_cast<std::ptrdiff_t>(special)) << "at " << special;
+  }
 }
 
 // Mostly 'E', else a byte one bit from one of the text's, a NUL's or a Ctrl-Z's
@@ -281,6 +292,19 @@ TEST_P(ByteScanTest, ABlockDenseWithFindsIsSearchedInOnePass) {
   near.resize(kSize);
   cases.push_back({"NULs and Ctrl-Zs at every distance", "QUERY", near});
   cases.push_back({"NULs and Ctrl-Zs at every distance, a text of one byte", "Y", near});
+  // Long runs of bytes of 128 and more (as in drawn boxes and accented letters),
+  // among them the key's, the NUL's and the Ctrl-Z's with the top bit, each run
+  // ended by an occurrence, a NUL or a Ctrl-Z, and the rarest byte far between.
+  std::string high;
+  for (int run = 0; high.size() < kSize; ++run) {
+    for (int i = 0; i < 3000 + 500 * (run % 5); ++i) {
+      high += static_cast<char>(0x80 | ((i * 37 + run) & 0x7F));
+    }
+    high += run % 3 == 0 ? std::string("QUERY") : run % 3 == 1 ? std::string(1, '\0') : "\x1a";
+  }
+  high.resize(kSize);
+  cases.push_back({"runs of bytes of 128 and more", "QUERY", high});
+  cases.push_back({"runs of bytes of 128 and more, a common key byte", "E", high});
 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

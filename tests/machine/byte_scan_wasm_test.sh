@@ -31,7 +31,8 @@ for part in gtest-all gtest_main; do
     mv "$work/$part.o.part" "$work/$part.o"
   fi
 done
-em++ "${flags[@]}" -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node \
+# The scans as the web build compiles them: the portable path stays scalar.
+em++ "${flags[@]}" -fno-vectorize -fno-slp-vectorize -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=node \
   "$source_dir/machine/byte_scan.cpp" "$source_dir/tests/machine/byte_scan_test.cpp" \
   "$work/gtest-all.o" "$work/gtest_main.o" -o "$work/byte_scan_test.js"
 
