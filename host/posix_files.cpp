@@ -102,11 +102,13 @@ extern "C" void MappedFileCutShort(int signal, siginfo_t* info, void* context) {
   } else if (busActionBefore.sa_handler != SIG_DFL && busActionBefore.sa_handler != SIG_IGN) {
     busActionBefore.sa_handler(signal);
   } else {
-    // The default action, once the fault comes again.
+    // The default action: once the fault comes again, or at once for a signal
+    // that was sent.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(SIGBUS, &fallback, nullptr);
+    if (info->si_code <= 0) raise(signal);
   }
 }
 

@@ -301,6 +301,9 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
     }
   }
   if (passed == 0) {
+    // The pages this try looked at are let go of with those of a later one (the
+    // next try looks at the bytes carried in front of its block again).
+    file.source->PassedMapped(static_cast<std::int64_t>(at - carry));
     if (++file.mappedMisses >= kMappedMissesToRest) {
       file.mappedMisses = 0;
       file.mappedRest = kMappedRestBlocks;

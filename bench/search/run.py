@@ -22,8 +22,12 @@ P-Print pass to a file) and its peers, GNU grep and ripgrep (LC_ALL=C, -a -F;
 counting, or printing the matching lines to a file, never to /dev/null, where
 grep stops at the first match), in turn, --repeat times; the fastest run of each
 counts, with its CPU time (user + system) and peak memory (maximum resident set
-size; ripgrep's counts the file it maps). The file is read once beforehand so
-that every run finds it in the page cache.
+size; ripgrep's counts the file it maps, vexwin's the pages of the file it maps
+that it has not let go of yet). The file is read once beforehand so that every
+run finds it in the page cache; with --cache read it is first written out,
+dropped from the page cache and read back in order, so that it is cached as a
+file read from the disk is (in large folios, which a mapping of it gets in big
+pieces a page fault) rather than as it was written (a few pages a folio).
 
 Targets, on the 1 GiB text (the other shapes are shown beside them):
   - every row at or below 1.0 x the faster peer in wall time, the no-match and
@@ -181,6 +185,19 @@ def warm(path):
     with open(path, "rb") as f:
         while f.read(16 * MIB):
             pass
+
+
+def cache_as_read(path):
+    """Writes the file out, drops it from the page cache and reads it back in
+    order, so that it is cached as a file read from the disk is (the kernel's
+    read-ahead makes large folios of it where it can), not as it was written."""
+    descriptor = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(descriptor)
+        os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(descriptor)
+    warm(path)
 
 
 def run_measured(name, command, cwd, env, stdout_path=None, feed=None):
@@ -396,6 +413,12 @@ def main():
                              "all, or a number of processors (default: all)")
     parser.add_argument("--qemu", metavar="CPU",
                         help="run every program under qemu-x86_64 -cpu CPU (shown, not judged)")
+    parser.add_argument("--cache", choices=("written", "read"), default="written",
+                        help="how the data files are cached: as they were written (each "
+                             "page as the writes made it), or as read from the disk (written "
+                             "out, dropped and read back in order: large folios where the "
+                             "kernel makes them), which changes what reading through a mapping "
+                             "costs (default: written)")
     parser.add_argument("--markdown", action="store_true", help="also print Markdown tables")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--portable", type=pathlib.Path, nargs="?",
@@ -444,7 +467,10 @@ def main():
         print(f"building the data files from {arguments.data} ...", flush=True)
         files = build_files(folder, arguments.data, arguments.size_mib, {r.file for r in rows})
         for name, path in files.items():
+            if arguments.cache == "read":
+                cache_as_read(path)
             print(f"  {name:12} {path.stat().st_size / MIB:8.0f} MiB")
+        print(f"page cache: as the files were {arguments.cache}")
         with open("/proc/loadavg") as load:
             print(f"load average before: {' '.join(load.read().split()[:3])}")
         tables = []
