@@ -252,14 +252,14 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
   const std::size_t mappedSize = file.mapped.size();
   auto at = static_cast<std::size_t>(file.rawRead);
   std::size_t carry = end.lineEnded ? 0 : file.filled - end.keep;
-  // The bytes carried are as they lie in the file just before the block (none
-  // of them was dropped), so the mapping holds the buffer reading would make.
-  if (carry > at || std::memcmp(mapped + at - carry, Data(file) + end.keep, carry) != 0) {
-    return false;
-  }
+  // The bytes carried are to be as they lie in the file just before the block
+  // (none of them was dropped), so that the mapping holds the buffer reading
+  // would make; else the block is read.
+  const bool asInTheFile =
+      carry <= at && std::memcmp(mapped + at - carry, Data(file) + end.keep, carry) == 0;
   FilePlace carriedPlace = file.carriedPlace;
   int passed = 0;
-  while (at + kBlockBytes + kSlack <= mappedSize) {
+  while (asInTheFile && at + kBlockBytes + kSlack <= mappedSize) {
     CheckStop();
     const BufferBytes buffer{.data = mapped + at - carry,
                              .filled = carry + kBlockBytes,
@@ -296,14 +296,14 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
     if (!file.source->PassedMapped(static_cast<std::int64_t>(at - carry))) {
       // The mapping does not pay here: tried again later, and later each time.
       file.mappedRest = file.mappedCostlyRest;
-      file.mappedCostlyRest *= 2;
+      file.mappedCostlyRest = std::min(2 * file.mappedCostlyRest, 1 << 20);
       break;
     }
   }
   if (passed == 0) {
     // The pages this try looked at are let go of with those of a later one (the
     // next try looks at the bytes carried in front of its block again).
-    file.source->PassedMapped(static_cast<std::int64_t>(at - carry));
+    file.source->PassedMapped(static_cast<std::int64_t>(at - std::min(carry, at)));
     if (++file.mappedMisses >= kMappedMissesToRest) {
       file.mappedMisses = 0;
       file.mappedRest = kMappedRestBlocks;

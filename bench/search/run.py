@@ -44,6 +44,10 @@ Targets, on the 1 GiB text (the other shapes are shown beside them):
 and on every file and shape vexwin's peak memory under 16 MiB, the NUL-heavy
 files within 2 x the time of text of the same size.
 
+--before VEXWIN also times another vexwin (a build of the code before a change)
+in the same rounds, to show the change as a ratio in the same run; its figures
+are shown, not judged.
+
 --qemu CPU runs every program, peers too, under qemu-x86_64 -cpu CPU (Nehalem:
 a processor without AVX2), to show what another processor gets; its figures are
 shown, not held to the targets. Exit status 1 when a target is missed.
@@ -310,7 +314,7 @@ def faster_peer(best):
     return min(PEERS, key=lambda peer: best[peer].seconds)
 
 
-def judge(label, results, portable, limited, emulated, missed):
+def judge(label, results, portable, limited, emulated, missed, before=False):
     """Prints one table (one limit of the processors) and adds the targets it misses."""
     print()
     print(label)
@@ -318,6 +322,8 @@ def judge(label, results, portable, limited, emulated, missed):
               f"{'/ grep':>7} {'/ rg':>6} {'target':>6} {'cpu /':>6} {'MiB':>5}")
     if portable:
         header += f" {'port. s':>7} {'/ peer':>7} {'/ vexwin':>8}"
+    if before:
+        header += f" {'before s':>8} {'cpu s':>6} {'now /':>6}"
     print(header)
     times = {}
     for row, (best, count, agrees) in results:
@@ -346,6 +352,9 @@ def judge(label, results, portable, limited, emulated, missed):
                                   f" vexwin, target {PORTABLE_TARGET}")
             if p.peak >= MEMORY_TARGET_MIB and not emulated:
                 missed.append(f"{label}: {row.label}: portable peak {p.peak:.1f} MiB")
+        if before:
+            b = best["before"]
+            also += f" {b.seconds:8.3f} {b.cpu:6.2f} {v.seconds / b.seconds:6.2f}"
         shown_target = "" if target is None else f"{target:.2f}"
         print(f"{row.label:46} {v.seconds:8.3f} {v.cpu:6.2f} {best['grep'].seconds:7.3f} "
               f"{best['rg'].seconds:7.3f} {v.seconds / best['grep'].seconds:7.2f} "
@@ -371,11 +380,12 @@ def judge(label, results, portable, limited, emulated, missed):
                 missed.append(f"{label}: {nul}: {factor:.2f} x the time of text")
 
 
-def markdown(label, results, portable, limited):
+def markdown(label, results, portable, limited, before=False):
     print()
     print(f"**{label}**")
     print()
     extra = " portable | / faster peer | / vexwin |" if portable else ""
+    extra += " before | CPU before | now / before |" if before else ""
     print("| row | vexwin | CPU | grep | rg | / grep | / rg | target | CPU / peer's | peak |"
           + extra)
     print("|---|---|---|---|---|---|---|---|---|---|" + "---|" * extra.count("|"))
@@ -389,6 +399,9 @@ def markdown(label, results, portable, limited):
             p = best["portable"]
             also = (f" {p.seconds:.3f} s | {ratio_text(p.seconds / peer.seconds)} | "
                     f"{ratio_text(p.seconds / v.seconds)} |")
+        if before:
+            b = best["before"]
+            also += f" {b.seconds:.3f} s | {b.cpu:.2f} s | {ratio_text(v.seconds / b.seconds)} |"
         print(f"| {row.label} | {v.seconds:.3f} s | {v.cpu:.2f} s | {best['grep'].seconds:.3f} s |"
               f" {best['rg'].seconds:.3f} s | {ratio_text(v.seconds / best['grep'].seconds)} | "
               f"{ratio_text(v.seconds / best['rg'].seconds)} | {target} | "
@@ -411,6 +424,9 @@ def main():
     parser.add_argument("--limits", default="all",
                         help="the processor limits to time the table under, comma-separated: "
                              "all, or a number of processors (default: all)")
+    parser.add_argument("--before", type=pathlib.Path, metavar="VEXWIN",
+                        help="also time this vexwin (a build from before a change), shown "
+                             "beside, not judged")
     parser.add_argument("--qemu", metavar="CPU",
                         help="run every program under qemu-x86_64 -cpu CPU (shown, not judged)")
     parser.add_argument("--cache", choices=("written", "read"), default="written",
@@ -460,6 +476,11 @@ def main():
     programs = {"vexwin": vexwin}
     if portable is not None:
         programs["portable"] = portable
+    before = arguments.before.resolve() if arguments.before else None
+    if before is not None:
+        if not before.exists():
+            sys.exit(f"run.py: no {before}")
+        programs["before"] = before
     programs.update({peer: None for peer in PEERS})
 
     folder = pathlib.Path(tempfile.mkdtemp(prefix="vexa-search-bench-"))
@@ -493,11 +514,14 @@ def main():
         print(f"vexwin: {vexwin}")
         if portable is not None:
             print(f"portable: {portable}")
+        if before is not None:
+            print(f"before: {before}")
         for label, limited, results in tables:
-            judge(label, results, portable is not None, limited, bool(emulator), missed)
+            judge(label, results, portable is not None, limited, bool(emulator), missed,
+                  before is not None)
         if arguments.markdown:
             for label, limited, results in tables:
-                markdown(label, results, portable is not None, limited)
+                markdown(label, results, portable is not None, limited, before is not None)
         print()
         if missed:
             print("targets MISSED:")
