@@ -127,9 +127,10 @@ bool CatchMappedFileCutShort() {
 // A regular file at least this big is mapped: one block is read before any is
 // passed over in the mapping, and the last one is read as it is.
 constexpr std::int64_t kMapFrom = 4 * static_cast<std::int64_t>(kFileBlockBytes);
-// The pages passed over are let go of this much at a time, so that the mapping
-// adds no more than that to the process's resident memory.
-constexpr std::size_t kLetGoStep = 4 * 1024 * 1024;
+// The pages looked at are let go of this much at a time (the size of the pieces
+// the kernel maps a file's large folios in), so that the mapping adds no more
+// than a few such pieces to the process's resident memory.
+constexpr std::size_t kLetGoStep = 2 * 1024 * 1024;
 
 // A regular file's bytes mapped where they lie, read-only.
 class FileMapping {
@@ -167,9 +168,9 @@ class FileMapping {
 
   std::string_view Bytes() const { return {bytes_, size_}; }
 
-  bool Passed(std::int64_t before) {
-    if (bytes_ == nullptr || before <= 0) return true;
-    const std::size_t passed = std::min(static_cast<std::size_t>(before), size_);
+  bool Passed(std::int64_t from, std::int64_t to) {
+    if (bytes_ == nullptr || to <= 0 || from < 0) return true;
+    const std::size_t passed = std::min(static_cast<std::size_t>(to), size_);
     bool pays = true;
     if (faults_ < 0 || passed < lastPassed_ || passed > lastPassed_ + 2 * kFileBlockBytes) {
       // The first pass, or one after the reader read blocks itself: the faults are
@@ -186,10 +187,16 @@ class FileMapping {
              static_cast<long>(bytesCounted_);
     }
     lastPassed_ = passed;
-    const std::size_t upTo = passed & ~(kLetGoStep - 1);
-    if (upTo >= letGoTo_ + kLetGoStep) {
-      madvise(bytes_ + letGoTo_, upTo - letGoTo_, MADV_DONTNEED);
-      letGoTo_ = upTo;
+    // Whole pieces of kLetGoStep from the first that may still be mapped; the
+    // piece `to` is in stays until a later call.
+    const std::size_t low =
+        std::min(mappedFrom_, static_cast<std::size_t>(from) & ~(kLetGoStep - 1));
+    const std::size_t high = passed & ~(kLetGoStep - 1);
+    if (high > low) {
+      madvise(bytes_ + low, high - low, MADV_DONTNEED);
+      mappedFrom_ = high;
+    } else {
+      mappedFrom_ = low;
     }
     return pays;
   }
@@ -215,7 +222,7 @@ class FileMapping {
   char* bytes_ = nullptr;
   std::size_t size_ = 0;
   MappedRange* range_ = nullptr;
-  std::size_t letGoTo_ = 0;      // the pages before it were let go of
+  std::size_t mappedFrom_ = 0;   // the pages before it were let go of
   std::size_t lastPassed_ = 0;   // what the last pass passed
   std::size_t countedFrom_ = 0;  // the faults are counted from this much passed
   long faults_ = -1;             // the thread's faults then; -1: not yet
@@ -227,7 +234,7 @@ class FileMapping {
  public:
   FileMapping(int, std::int64_t) {}
   std::string_view Bytes() const { return {}; }
-  bool Passed(std::int64_t) { return true; }
+  bool Passed(std::int64_t, std::int64_t) { return true; }
 };
 #endif
 
@@ -255,7 +262,9 @@ class PosixFileSource final : public FileSource {
   FileKind Kind() const override { return kind_; }
   std::int64_t Size() const override { return size_; }
   std::string_view Mapped() override { return mapping_.Bytes(); }
-  bool PassedMapped(std::int64_t before) override { return mapping_.Passed(before); }
+  bool PassedMapped(std::int64_t from, std::int64_t to) override {
+    return mapping_.Passed(from, to);
+  }
 
   ReadResult Read(char* into, std::size_t room) override {
     for (;;) {

@@ -286,6 +286,7 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
     }
     end = EndOfBuffer(file, buffer, lineStart, size);
     ++passed;
+    const std::size_t lookedFrom = at - carry;
     at += kBlockBytes;
     if (end.lineEnded) {
       carry = 0;
@@ -293,7 +294,8 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
       carriedPlace = line.start;
       carry = buffer.filled - end.keep;
     }
-    if (!file.source->PassedMapped(static_cast<std::int64_t>(at - carry))) {
+    if (!file.source->PassedMapped(static_cast<std::int64_t>(lookedFrom),
+                                   static_cast<std::int64_t>(at - carry))) {
       // The mapping does not pay here: tried again later, and later each time.
       file.mappedRest = file.mappedCostlyRest;
       file.mappedCostlyRest = std::min(2 * file.mappedCostlyRest, 1 << 20);
@@ -301,9 +303,9 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
     }
   }
   if (passed == 0) {
-    // The pages this try looked at are let go of with those of a later one (the
-    // next try looks at the bytes carried in front of its block again).
-    file.source->PassedMapped(static_cast<std::int64_t>(at - std::min(carry, at)));
+    // The pages this try looked at are let go of.
+    file.source->PassedMapped(static_cast<std::int64_t>(at - std::min(carry, at)),
+                              static_cast<std::int64_t>(at + kBlockBytes + kSlack));
     if (++file.mappedMisses >= kMappedMissesToRest) {
       file.mappedMisses = 0;
       file.mappedRest = kMappedRestBlocks;

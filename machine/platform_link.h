@@ -74,13 +74,14 @@ class FileSource {
   // not take from the view: it reads such a block as it reads any other.
   virtual std::string_view Mapped() { return {}; }
 
-  // The reader passed over the mapped bytes before the offset `before` and is
-  // done with them (it may still look at them, more slowly): the platform may let
-  // go of their pages. False where the platform finds that its mapping costs more
-  // than reading the file would (its pages come a few at a time): the reader
-  // then reads the rest.
-  virtual bool PassedMapped(std::int64_t before) {
-    (void)before;
+  // The reader looked at the mapped bytes [from, to), or passed over them, and
+  // is done with them (it may look at them again, more slowly): the platform may
+  // let go of their pages. False where the platform finds that its mapping costs
+  // more than reading the file would (its pages come a few at a time): the
+  // reader then reads on.
+  virtual bool PassedMapped(std::int64_t from, std::int64_t to) {
+    (void)from;
+    (void)to;
     return true;
   }
 };

@@ -33,7 +33,7 @@ class MemorySource final : public FileSource {
     return file_.bytes;
   }
 
-  bool PassedMapped(std::int64_t) override {
+  bool PassedMapped(std::int64_t, std::int64_t) override {
     ++folder_->passes;
     return file_.mappingPays;
   }
