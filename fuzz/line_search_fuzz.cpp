@@ -1,10 +1,15 @@
 // The input file's search (FindLine, ReadLinePiece) and line reading against the
 // line rules and the first occurrence as stated (tests/support/line_model.h), on
 // any file, read in pieces of any size, with interrupted reads and a read that
-// fails, with the block scans on any path this build has. The input: four bytes
-// of settings, then the file.
+// fails, or read where it lies through its mapping, with the block scans on any
+// path this build has. The input: four bytes of settings, then the data.
 //   byte 0  the text searched for (one of a few, or the file's first bytes)
-//   byte 1  the most bytes a read gives (0: as read(2) gives them)
+//   byte 1  low 7 bits: the most bytes a read gives (0: as read(2) gives them);
+//           high bit: the file is read as read(2) gives it, in order, through its
+//           mapping (the interrupted and the failing read left out): a file of
+//           several blocks, records between copies of the data, one across each
+//           of a few blocks' edges at a place byte 0 says, the last at the
+//           file's end; else the file is the data
 //   byte 2  low 5 bits: every how manyth read is interrupted (2 to 8; 0 and 1:
 //           none); bits 5 and 6: the block scans' path (0 the fastest, 1 the
 //           portable one, 2 SSE2, 3 WebAssembly's vectors; the portable one where
@@ -15,6 +20,7 @@
 //           piece (0: none); high 4 bits: the read that fails with EIO (0: none)
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -82,6 +88,34 @@ const std::filesystem::path& DataFile() {
   return file;
 }
 
+// The reader's block, and the blocks of a file read through its mapping.
+constexpr std::size_t kBlock = 256 * 1024;
+constexpr std::size_t kMappedBlocks = 6;
+
+// A file of kMappedBlocks blocks and a few bytes: records (which hold none of
+// the few texts; a text taken from the data may be in them), a copy of `bytes`
+// across each block's edge from the second on, beginning up to the copy's size
+// before it as `shift` says, and a copy at the file's end.
+std::string MappedFile(std::string_view bytes, unsigned shift) {
+  std::string records;
+  for (int record = 0; records.size() < 4096; ++record) {
+    records += "JRCT 201-" + std::to_string(200 + record % 800) + " JERSEY CITY, NJ\r\n";
+  }
+  std::string file;
+  const auto fillTo = [&](std::size_t size) {
+    while (file.size() < size)
+      file.append(records, 0, std::min(records.size(), size - file.size()));
+  };
+  for (std::size_t edge = 2; edge < kMappedBlocks; ++edge) {
+    const std::size_t before = bytes.empty() ? 0 : (shift * edge) % (bytes.size() + 1);
+    fillTo(edge * kBlock - before);
+    file.append(bytes);
+  }
+  fillTo(kMappedBlocks * kBlock);
+  file.append(bytes);
+  return file;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -91,21 +125,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "X", "XY", "X\r", "\nX", "", std::string_view("\0", 1), "YX", "A\n\r"};
   const unsigned textChoice = data[0] % 9;
   const std::string text(textChoice < 8 ? kTexts[textChoice] : bytes.substr(0, data[0] % 5 + 1));
-  pieceSize = data[1];
-  interruptEvery = (data[2] & 31) % 9 >= 2 ? (data[2] & 31) % 9 : 0;
+  const bool mapped = (data[1] & 128) != 0;
+  pieceSize = mapped ? 0 : data[1] & 127;
+  interruptEvery = !mapped && (data[2] & 31) % 9 >= 2 ? (data[2] & 31) % 9 : 0;
   const vexa::ScanPath paths[] = {vexa::DefaultScanPath(), vexa::ScanPath::kPortable,
                                   vexa::ScanPath::kSse2, vexa::ScanPath::kSimd128};
   vexa::UseScanPath(paths[(data[2] >> 5) & 3]);
-  const bool readAhead = (data[2] & 128) != 0;
+  const bool readAhead = !mapped && (data[2] & 128) != 0;
   const unsigned leaveEvery = data[3] & 15;
-  failingRead = data[3] >> 4;
+  failingRead = mapped ? 0 : data[3] >> 4;
   reads = 0;
+  const std::string file = mapped ? MappedFile(bytes, data[0]) : std::string(bytes);
   {
     std::ofstream out(DataFile(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(file.data(), static_cast<std::streamsize>(file.size()));
   }
-  const std::vector<vexa::test::FoundLine> expected = vexa::test::ModelFound(bytes, text);
-  vexa::UseInputFileRead(readAhead ? nullptr : Read);
+  const std::vector<vexa::test::FoundLine> expected = vexa::test::ModelFound(file, text);
+  vexa::UseInputFileRead(readAhead || mapped ? nullptr : Read);
   vexa::UseInputFileReadAt(readAhead ? ReadAt : nullptr);
   std::vector<vexa::test::FoundLine> found;
   try {

@@ -5,15 +5,20 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -65,6 +70,175 @@ struct ProgramsRead {};
 void CatchCutShortSignal() {}
 #endif
 
+#if !defined(__EMSCRIPTEN__)
+// The mappings of the open regular files, for the handler of SIGBUS: a file cut
+// short while it is mapped faults where its pages are gone, and zero pages are
+// mapped over the rest of its mapping there, so that the reader, which takes no
+// NUL from a mapping, reads on from the file and sees its new end. A fault
+// anywhere else is handled as it was before the handler came.
+constexpr int kMostMappings = 16;
+struct MappedRange {
+  std::atomic<std::uintptr_t> start{0};
+  std::atomic<std::size_t> length{0};
+};
+MappedRange mappedRanges[kMostMappings];
+struct sigaction busActionBefore {};
+std::uintptr_t pageSize = 4096;
+
+extern "C" void MappedFileCutShort(int signal, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (MappedRange& range : mappedRanges) {
+    const std::uintptr_t start = range.start.load(std::memory_order_acquire);
+    const std::size_t length = range.length.load(std::memory_order_acquire);
+    if (start == 0 || address < start || address - start >= length) continue;
+    const std::uintptr_t page = address & ~(pageSize - 1);
+    if (mmap(reinterpret_cast<void*>(page), start + length - page, PROT_READ,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      return;
+    }
+  }
+  if ((busActionBefore.sa_flags & SA_SIGINFO) != 0 && busActionBefore.sa_sigaction != nullptr) {
+    busActionBefore.sa_sigaction(signal, info, context);
+  } else if (busActionBefore.sa_handler != SIG_DFL && busActionBefore.sa_handler != SIG_IGN) {
+    busActionBefore.sa_handler(signal);
+  } else {
+    // The default action: once the fault comes again, or at once for a signal
+    // that was sent.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(SIGBUS, &fallback, nullptr);
+    if (info->si_code <= 0) raise(signal);
+  }
+}
+
+bool CatchMappedFileCutShort() {
+  static const bool caught = [] {
+    pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = MappedFileCutShort;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    return sigaction(SIGBUS, &action, &busActionBefore) == 0;
+  }();
+  return caught;
+}
+
+// A regular file at least this big is mapped: one block is read before any is
+// passed over in the mapping, and the last one is read as it is.
+constexpr std::int64_t kMapFrom = 4 * static_cast<std::int64_t>(kFileBlockBytes);
+// The pages looked at are let go of this much at a time (the size of the pieces
+// the kernel maps a file's large folios in), so that the mapping adds no more
+// than a few such pieces to the process's resident memory.
+constexpr std::size_t kLetGoStep = 2 * 1024 * 1024;
+
+// A regular file's bytes mapped where they lie, read-only.
+class FileMapping {
+ public:
+  FileMapping(int descriptor, std::int64_t size) {
+    if (size < kMapFrom || !CatchMappedFileCutShort()) return;
+    const auto length = static_cast<std::size_t>(size);
+    void* bytes = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
+    if (bytes == MAP_FAILED) return;
+    for (MappedRange& range : mappedRanges) {
+      std::uintptr_t free = 0;
+      if (range.start.compare_exchange_strong(free, reinterpret_cast<std::uintptr_t>(bytes),
+                                              std::memory_order_acq_rel)) {
+        range.length.store((length + pageSize - 1) & ~(pageSize - 1), std::memory_order_release);
+        range_ = &range;
+        break;
+      }
+    }
+    if (range_ == nullptr) {
+      munmap(bytes, length);
+      return;
+    }
+    // Read ahead from the disk as a scan in order would be.
+    madvise(bytes, length, MADV_SEQUENTIAL);
+    bytes_ = static_cast<char*>(bytes);
+    size_ = length;
+  }
+  ~FileMapping() {
+    if (bytes_ == nullptr) return;
+    range_->start.store(0, std::memory_order_release);
+    munmap(bytes_, size_);
+  }
+  FileMapping(const FileMapping&) = delete;
+  FileMapping& operator=(const FileMapping&) = delete;
+
+  std::string_view Bytes() const { return {bytes_, size_}; }
+
+  bool Passed(std::int64_t from, std::int64_t to) {
+    if (bytes_ == nullptr || to <= 0 || from < 0) return true;
+    const std::size_t passed = std::min(static_cast<std::size_t>(to), size_);
+    bool pays = true;
+    if (faults_ < 0 || passed < lastPassed_ || passed > lastPassed_ + 2 * kFileBlockBytes) {
+      // The first pass, or one after the reader read blocks itself: the faults are
+      // counted from here.
+      faults_ = MinorFaultsOfThisThread();
+      countedFrom_ = passed;
+    } else if (passed >= countedFrom_ + kFaultsCountedOver) {
+      const long faults = MinorFaultsOfThisThread();
+      faultsCounted_ += faults - faults_;
+      bytesCounted_ += passed - countedFrom_;
+      faults_ = faults;
+      countedFrom_ = passed;
+      pays = faultsCounted_ * static_cast<long>(kFaultsPerMostFaults) <=
+             static_cast<long>(bytesCounted_);
+    }
+    lastPassed_ = passed;
+    // Whole pieces of kLetGoStep from the first that may still be mapped; the
+    // piece `to` is in stays until a later call.
+    const std::size_t low =
+        std::min(mappedFrom_, static_cast<std::size_t>(from) & ~(kLetGoStep - 1));
+    const std::size_t high = passed & ~(kLetGoStep - 1);
+    if (high > low) {
+      madvise(bytes_ + low, high - low, MADV_DONTNEED);
+      mappedFrom_ = high;
+    } else {
+      mappedFrom_ = low;
+    }
+    return pays;
+  }
+
+ private:
+  // A mapping pays where the kernel maps the file's pages a big piece a fault,
+  // as it does where the page cache holds the file in large folios (a file read
+  // from the disk in order): then scanning the mapping costs less than copying
+  // the bytes out. Where it maps them a few pages a fault (a file written a
+  // little at a time, its pages cached as they were written: 64 KiB a fault), the
+  // faults cost more than the copy. The faults of the passes are counted over
+  // every 2 MiB of them: where, over all the passes, the pages came fewer than
+  // kFaultsPerMostFaults bytes a fault, the mapping does not pay.
+  static constexpr std::size_t kFaultsCountedOver = 2 * 1024 * 1024;
+  static constexpr std::size_t kFaultsPerMostFaults = 128 * 1024;
+
+  static long MinorFaultsOfThisThread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+  }
+
+  char* bytes_ = nullptr;
+  std::size_t size_ = 0;
+  MappedRange* range_ = nullptr;
+  std::size_t mappedFrom_ = 0;   // the pages before it were let go of
+  std::size_t lastPassed_ = 0;   // what the last pass passed
+  std::size_t countedFrom_ = 0;  // the faults are counted from this much passed
+  long faults_ = -1;             // the thread's faults then; -1: not yet
+  long faultsCounted_ = 0;       // of the passes so far, and their bytes
+  std::size_t bytesCounted_ = 0;
+};
+#else
+class FileMapping {
+ public:
+  FileMapping(int, std::int64_t) {}
+  std::string_view Bytes() const { return {}; }
+  bool Passed(std::int64_t, std::int64_t) { return true; }
+};
+#endif
+
+bool mapFiles = true;
 InputFileRead readCall = nullptr;      // nullptr: read(2)
 InputFileReadAt readAtCall = nullptr;  // nullptr: pread(2), and the platform's read-ahead
 ReadAheadWay forcedWay;                // with readAtCall: how every regular file is read ahead
@@ -76,13 +250,21 @@ ReadResult Failed(int error) {
 class PosixFileSource final : public FileSource {
  public:
   PosixFileSource(int descriptor, FileKind kind, std::int64_t size)
-      : descriptor_(descriptor), kind_(kind), size_(size) {}
+      : descriptor_(descriptor),
+        kind_(kind),
+        size_(size),
+        mapping_(descriptor,
+                 kind == FileKind::kRegular && mapFiles && readCall == nullptr ? size : 0) {}
   ~PosixFileSource() override { close(descriptor_); }
   PosixFileSource(const PosixFileSource&) = delete;
   PosixFileSource& operator=(const PosixFileSource&) = delete;
 
   FileKind Kind() const override { return kind_; }
   std::int64_t Size() const override { return size_; }
+  std::string_view Mapped() override { return mapping_.Bytes(); }
+  bool PassedMapped(std::int64_t from, std::int64_t to) override {
+    return mapping_.Passed(from, to);
+  }
 
   ReadResult Read(char* into, std::size_t room) override {
     for (;;) {
@@ -136,6 +318,7 @@ class PosixFileSource final : public FileSource {
   int descriptor_;
   FileKind kind_;
   std::int64_t size_;
+  FileMapping mapping_;
 };
 
 class PosixFileSystem final : public FileSystem {
@@ -224,6 +407,10 @@ void CutProgramsFileReadShort() noexcept {
     pthread_kill(programThread, kCutShortSignal);
   }
 #endif
+}
+
+void MapRegularFiles(bool map) {
+  mapFiles = map;
 }
 
 void UseInputFileRead(InputFileRead read) {

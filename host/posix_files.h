@@ -4,7 +4,10 @@
 // with read(2), a file that may keep the reader waiting (a pipe, a FIFO, a
 // terminal) waited on in 20 ms slices, each a stop check; a regular file is read
 // again, and read ahead, with pread(2). Where the platform reads ahead, a big
-// regular file is read ahead where that pays (read_ahead.h).
+// regular file is read ahead where that pays (read_ahead.h). On the desktop a
+// regular file of 1 MiB or more is also mapped (FileSource::Mapped), which the
+// reader looks at before it reads; a SIGBUS where such a file was cut short
+// while it was mapped maps zero pages over the rest of the mapping.
 //
 // The read calls can be replaced, for the tests and fuzzers that check how the
 // reader copes with reads of any size, interrupted reads and failed reads, in
@@ -53,6 +56,11 @@ std::unique_ptr<FileSystem> MakePosixFileSystem(ReadAheadStarter readAhead,
 // given for a while (a read of a regular file on a slow mount waits in the
 // kernel, which no slice cuts short). Safe from any thread; a no-op in the page.
 void CutProgramsFileReadShort() noexcept;
+
+// Whether regular files are mapped (as they are unless told otherwise), for the
+// tests that hold the reading through the mapping to the reading without it.
+// While a read call is set (UseInputFileRead) no file is mapped.
+void MapRegularFiles(bool map);
 
 // Called as read(2) is, for every read of the open input file: returns the number
 // of bytes placed in `buffer` (at most `size`; 0 at the end of the file), or -1

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "machine/byte_scan.h"
 #include "machine/input_file.h"
+#include "machine/stop.h"
 
 namespace vexa {
 
@@ -168,6 +170,163 @@ void KeepGoneBytes(InputFile& file, const char* from, std::size_t count) {
   }
 }
 
+// Where the search stands at the end of a buffer whose last line is not found
+// in it: the next block starts a line (`lineEnded`), or the line goes on, and
+// data[keep, filled) is carried in front of the next block, where the search
+// goes on from `from`.
+struct BlockEnd {
+  bool lineEnded = false;
+  std::size_t keep = 0;
+  std::size_t from = 0;
+};
+
+// A buffer as the search sees it at its end: its bytes, and where they came
+// from (PlaceIn).
+struct BufferBytes {
+  const char* data;
+  std::size_t filled;
+  std::size_t carried;
+  FilePlace carriedPlace;
+  std::int64_t blockAt;
+  std::size_t compactedFrom;
+};
+
+// The end of a buffer in which no occurrence was found from the current line's
+// start (data[lineStart]) on: the current line ends with it, or the line that
+// goes on into the next block is taken as the current line (its start in the
+// file, its first bytes held where it is too long to carry) for the text of
+// `size` bytes.
+BlockEnd EndOfBuffer(InputFile& file, const BufferBytes& buffer, std::size_t lineStart,
+                     std::size_t size) {
+  Line& line = file.line;
+  const char* data = buffer.data;
+  const std::size_t filled = buffer.filled;
+  const std::size_t end =
+      LastLineEnd(data, lineStart, filled, line.before > 0 && line.lineFeedBefore);
+  if (end != kNowhere && end + 1 == filled) return {.lineEnded = true, .keep = filled, .from = 0};
+  if (end != kNowhere) {
+    lineStart = end + 1 < filled && data[end + 1] == kLineFeed ? end + 2 : end + 1;
+    line.before = 0;
+    line.held.clear();
+    line.lineFeedBefore = false;
+  }
+  if (line.before == 0) {
+    line.start = PlaceIn(buffer.carried, buffer.carriedPlace, buffer.blockAt, buffer.compactedFrom,
+                         lineStart);
+  }
+  std::size_t keep = lineStart;
+  if (filled - lineStart > kCarryBytes) {
+    // Too long to move: its first bytes are held, and of the rest only the
+    // last few, where an occurrence may begin that runs into the next block.
+    keep = filled - (size - 1);
+    KeepGoneBytes(file, data + lineStart, keep - lineStart);
+    line.before += keep - lineStart;
+    line.lineFeedBefore = data[keep - 1] == kLineFeed;
+  }
+  const std::size_t unsearched = std::max(filled + 1 >= size ? filled + 1 - size : 0, keep);
+  return {.lineEnded = false, .keep = keep, .from = unsearched - keep};
+}
+
+// After this many tries in a row that passed no block, the mapping is tried again
+// only once in so many blocks.
+constexpr int kMappedMissesToRest = 4;
+constexpr int kMappedRestBlocks = 32;
+
+// At the end of the buffer, `end` where the search stands: passes over the blocks
+// ahead in the file's mapping that reading would find nothing in, as reading
+// them would (EndOfBuffer on the mapping, block by block). True when it passed
+// one or more: then the reader stands where it would after reading the last of
+// them, with `end` where the search then stood; the next block is read from the
+// file (ReadAt) by the next Refill, or here already, behind the bytes carried,
+// when the line goes on (the search goes on from end.from in the new buffer).
+bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
+  if (file.mapped.empty() || file.ahead || file.endOfData) return false;
+  if (file.mappedRest > 0) {
+    --file.mappedRest;
+    return false;
+  }
+  Line& line = file.line;
+  const std::size_t size = text.size();
+  const char* mapped = file.mapped.data();
+  // Blocks wholly in the mapping with the room behind them the scans read.
+  const std::size_t mappedSize = file.mapped.size();
+  auto at = static_cast<std::size_t>(file.rawRead);
+  std::size_t carry = end.lineEnded ? 0 : file.filled - end.keep;
+  // The bytes carried are to be as they lie in the file just before the block
+  // (none of them was dropped), so that the mapping holds the buffer reading
+  // would make; else the block is read.
+  const bool asInTheFile =
+      carry <= at && std::memcmp(mapped + at - carry, Data(file) + end.keep, carry) == 0;
+  FilePlace carriedPlace = file.carriedPlace;
+  int passed = 0;
+  while (asInTheFile && at + kBlockBytes + kSlack <= mappedSize) {
+    CheckStop();
+    const BufferBytes buffer{.data = mapped + at - carry,
+                             .filled = carry + kBlockBytes,
+                             .carried = carry,
+                             .carriedPlace = carriedPlace,
+                             .blockAt = static_cast<std::int64_t>(at),
+                             .compactedFrom = kNowhere};
+    // A block after a line's end: its line feed is skipped, and the line after
+    // it is the current line.
+    std::size_t lineStart = 0;
+    std::size_t from = end.from;
+    if (end.lineEnded) {
+      lineStart = buffer.data[0] == kLineFeed ? 1 : 0;
+      from = lineStart;
+    }
+    const char* data = buffer.data;
+    const Found found = FindTextOrNulOrEndOfText(data + from, data + buffer.filled - size,
+                                                 data + buffer.filled, text);
+    if (found.at != nullptr) break;  // read as usual
+    if (end.lineEnded) {
+      line.before = 0;
+      line.held.clear();
+      line.lineFeedBefore = false;
+    }
+    end = EndOfBuffer(file, buffer, lineStart, size);
+    ++passed;
+    const std::size_t lookedFrom = at - carry;
+    at += kBlockBytes;
+    if (end.lineEnded) {
+      carry = 0;
+    } else {
+      carriedPlace = line.start;
+      carry = buffer.filled - end.keep;
+    }
+    if (!file.source->PassedMapped(static_cast<std::int64_t>(lookedFrom),
+                                   static_cast<std::int64_t>(at - carry))) {
+      // The mapping does not pay here: tried again later, and later each time.
+      file.mappedRest = file.mappedCostlyRest;
+      file.mappedCostlyRest = std::min(2 * file.mappedCostlyRest, 1 << 20);
+      break;
+    }
+  }
+  if (passed == 0) {
+    // The pages this try looked at are let go of.
+    file.source->PassedMapped(static_cast<std::int64_t>(at - std::min(carry, at)),
+                              static_cast<std::int64_t>(at + kBlockBytes + kSlack));
+    if (++file.mappedMisses >= kMappedMissesToRest) {
+      file.mappedMisses = 0;
+      file.mappedRest = kMappedRestBlocks;
+    }
+    return false;
+  }
+  file.mappedMisses = 0;
+  // The rest is read at its offset, as the source's place in the file is behind.
+  file.readsAt = true;
+  file.rawRead = static_cast<std::int64_t>(at);
+  if (end.lineEnded) {
+    file.next = file.filled;
+    file.skipLineFeed = true;
+    return true;
+  }
+  file.skipLineFeed = false;
+  file.carriedPlace = carriedPlace;
+  RefillWith(file, file.filled, mapped + at - carry, carry);
+  return true;
+}
+
 }  // namespace
 
 // FindLine for a text searchable in the blocks. The search keeps the line it is
@@ -247,33 +406,30 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
         file.next = filled;  // no occurrence in the rest of the file
         return false;
       }
-      // The buffer's last line goes on in the next block...
-      const std::size_t end =
-          LastLineEnd(data, lineStart, filled, line.before > 0 && line.lineFeedBefore);
-      if (end != kNowhere && end + 1 == filled) {
-        // ...or it ended with the block: the next block starts a line.
+      // The buffer's last line goes on in the next block, or it ended with the
+      // block: the next block starts a line.
+      BlockEnd end = EndOfBuffer(file,
+                                 BufferBytes{.data = data,
+                                             .filled = filled,
+                                             .carried = file.carried,
+                                             .carriedPlace = file.carriedPlace,
+                                             .blockAt = file.blockAt,
+                                             .compactedFrom = file.compactedFrom},
+                                 lineStart, size);
+      if (end.lineEnded) {
         file.next = filled;
         file.skipLineFeed = true;
-        break;
+        if (!PassMappedBlocks(file, text, end)) break;
+      } else {
+        file.carriedPlace = line.start;
+        file.next = end.keep;
+        if (!PassMappedBlocks(file, text, end)) Refill(file, end.keep);
       }
-      if (end != kNowhere) newLineAt(StartAfter(file, end));
-      if (line.before == 0) line.start = PlaceOf(file, lineStart);
-      std::size_t keep = lineStart;
-      if (filled - lineStart > kCarryBytes) {
-        // Too long to move: its first bytes are held, and of the rest only the
-        // last few, where an occurrence may begin that runs into the next block.
-        keep = filled - (size - 1);
-        KeepGoneBytes(file, data + lineStart, keep - lineStart);
-        line.before += keep - lineStart;
-        line.lineFeedBefore = data[keep - 1] == kLineFeed;
-      }
-      const std::size_t unsearched = std::max(filled + 1 >= size ? filled + 1 - size : 0, keep);
-      file.carriedPlace = line.start;
-      file.next = keep;
-      Refill(file, keep);
+      // Blocks passed over in the mapping may end with a line's end too.
+      if (end.lineEnded) break;
       lineStart = 0;
       knownTo = 0;
-      from = unsearched - keep;
+      from = end.from;
     }
   }
   return false;

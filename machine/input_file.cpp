@@ -167,8 +167,10 @@ void RefuseRead(const InputFile& file, const std::string& why) {
 }
 
 void Refill(InputFile& file, std::size_t keep) {
-  const std::size_t carry = file.filled - keep;
-  const char* carried = Data(file) + keep;
+  RefillWith(file, keep, Data(file) + keep, file.filled - keep);
+}
+
+void RefillWith(InputFile& file, std::size_t keep, const char* carried, std::size_t carry) {
   const AheadBlock* taken = nullptr;
   if (file.held != nullptr && file.held->readOnInOrder && !file.endOfData) {
     // The read-ahead ended with the block held: the rest is read in order, into
@@ -317,6 +319,10 @@ void OpenInputFile(std::string_view name) {
   file.blockAt = 0;
   file.compactedFrom = kNowhere;
   file.carriedPlace = FilePlace{};
+  file.mapped = file.source->Mapped();
+  file.mappedMisses = 0;
+  file.mappedRest = 0;
+  file.mappedCostlyRest = kMappedCostlyRestBlocks;
   file.line = Line{};
   Data(file)[0] = kCarriageReturn;
 }
@@ -380,6 +386,7 @@ void CloseFile() {
   file.held = nullptr;
   file.searchText = nullptr;
   file.block = file.buffer.block;
+  file.mapped = {};
   file.source.reset();
   file.next = 0;
   file.filled = 0;

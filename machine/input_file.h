@@ -33,6 +33,18 @@
 // the text was found and at its end. Where the platform ends the read-ahead early,
 // the rest of the file is read in order from there.
 //
+// Read in order, a regular file the platform maps (FileSource::Mapped) is looked
+// at where it lies before it is read: where the search would go on into the next
+// block, the blocks ahead in the mapping that it would find nothing in (no
+// occurrence, none that runs over from the bytes carried in front, no NUL, no
+// Ctrl-Z) are passed over without being copied, block by block at the same raw
+// offsets, and only the line still going on at the end of the last of them is
+// carried, from the mapping, in front of the next block read as usual. Where the
+// line rules are concerned the blocks passed over are read all the same: what is
+// carried, held, and where lines start is what reading them would have made it.
+// Where a try passes nothing a few times in a row (a text found in every block)
+// the mapping is tried again only now and then.
+//
 // Files:
 //   input_file.cpp    the services, opening by the DOS name rule, the blocks, and
 //                     reading a line again;
@@ -71,6 +83,8 @@ constexpr std::size_t kLongestBlockText = 4 * 1024;
 // of the backward search for a line's start.
 constexpr std::size_t kSlack = kScanSlack + kLongestBlockText;
 constexpr std::size_t kFrontBytes = 64;
+// Blocks read before a mapping is tried again where it did not pay (block_search.cpp).
+constexpr int kMappedCostlyRestBlocks = 256;
 
 constexpr char kCarriageReturn = 13;
 constexpr char kLineFeed = 10;
@@ -173,6 +187,14 @@ struct InputFile {
   std::int64_t blockAt = 0;
   std::size_t compactedFrom = kNowhere;
   FilePlace carriedPlace;
+  // The file's bytes where they lie (the source's Mapped()), empty for none; the
+  // tries at passing blocks in it that passed none, in a row, the blocks to go
+  // before the next try, and how many that is once the platform finds that the
+  // mapping does not pay (kMappedCostlyRestBlocks at first, twice that each time).
+  std::string_view mapped;
+  int mappedMisses = 0;
+  int mappedRest = 0;
+  int mappedCostlyRest = kMappedCostlyRestBlocks;
   Line line;
   std::string longLine;                 // ReadFileLine's line that crossed a block
   std::unique_ptr<char[]> againBuffer;  // kAgainBytes, for reading a line again
@@ -205,6 +227,9 @@ inline bool SameText(std::string_view a, std::string_view b) {
 // behind it (nothing when the file has ended: endOfData). The indices of the
 // reader move with the bytes; callers move their own by `keep`.
 void Refill(InputFile& file, std::size_t keep);
+// The same with the `carry` bytes at `carried` (anywhere) moved to the front
+// in place of data[keep, filled).
+void RefillWith(InputFile& file, std::size_t keep, const char* carried, std::size_t carry);
 // The next piece of the part of the line that is gone from the buffer and not
 // held, read again from the file; empty once it is all given.
 std::string_view PieceReadAgain(InputFile& file);
@@ -223,6 +248,11 @@ std::size_t CleanBytes(char* bytes, std::size_t size, bool& endOfText);
 void MakeCleanFrom(InputFile& file, std::size_t at);
 // Where the line starting at data[index] starts in the file.
 FilePlace PlaceOf(const InputFile& file, std::size_t index);
+// The same in a buffer of `carried` bytes moved along (from carriedPlace, when
+// they start a line) in front of the block from the raw offset blockAt, its NULs
+// dropped from compactedFrom on.
+FilePlace PlaceIn(std::size_t carried, const FilePlace& carriedPlace, std::int64_t blockAt,
+                  std::size_t compactedFrom, std::size_t index);
 // Between lines: skips the line feed after the last line's carriage return and
 // makes sure a byte of the next line is in the buffer. False when no further
 // line can be read.

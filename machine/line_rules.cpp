@@ -137,11 +137,16 @@ void MakeCleanFrom(InputFile& file, std::size_t at) {
 
 // Where the line starting at data[index] starts in the file.
 FilePlace PlaceOf(const InputFile& file, std::size_t index) {
-  if (index < file.carried) return file.carriedPlace;
-  const std::size_t inBlock = index - file.carried;
-  return FilePlace{.block = file.blockAt,
+  return PlaceIn(file.carried, file.carriedPlace, file.blockAt, file.compactedFrom, index);
+}
+
+FilePlace PlaceIn(std::size_t carried, const FilePlace& carriedPlace, std::int64_t blockAt,
+                  std::size_t compactedFrom, std::size_t index) {
+  if (index < carried) return carriedPlace;
+  const std::size_t inBlock = index - carried;
+  return FilePlace{.block = blockAt,
                    .index = inBlock,
-                   .exact = file.compactedFrom == kNowhere || inBlock <= file.compactedFrom};
+                   .exact = compactedFrom == kNowhere || inBlock <= compactedFrom};
 }
 
 // Between lines: skips the line feed after the last line's carriage return and

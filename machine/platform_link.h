@@ -65,6 +65,25 @@ class FileSource {
   // (a network file) gives way to a stop on the program's thread, and to the end
   // of the read-ahead on the platform's.
   virtual ReadResult ReadAt(char* into, std::size_t room, std::int64_t at) = 0;
+
+  // A regular file's bytes where they lie, read-only: the whole file as it was
+  // opened, mapped by the platform, or empty where there is no such view (a pipe,
+  // a device, a small file, a platform without mappings). Valid while the source
+  // is; only the reader's thread looks at it. Where the file was cut short after
+  // it was opened, the bytes past its new end read as NULs, which the reader does
+  // not take from the view: it reads such a block as it reads any other.
+  virtual std::string_view Mapped() { return {}; }
+
+  // The reader looked at the mapped bytes [from, to), or passed over them, and
+  // is done with them (it may look at them again, more slowly): the platform may
+  // let go of their pages. False where the platform finds that its mapping costs
+  // more than reading the file would (its pages come a few at a time): the
+  // reader then reads on.
+  virtual bool PassedMapped(std::int64_t from, std::int64_t to) {
+    (void)from;
+    (void)to;
+    return true;
+  }
 };
 
 // The reader reads a file a block at a time into a buffer with room in front of

@@ -22,8 +22,12 @@ P-Print pass to a file) and its peers, GNU grep and ripgrep (LC_ALL=C, -a -F;
 counting, or printing the matching lines to a file, never to /dev/null, where
 grep stops at the first match), in turn, --repeat times; the fastest run of each
 counts, with its CPU time (user + system) and peak memory (maximum resident set
-size; ripgrep's counts the file it maps). The file is read once beforehand so
-that every run finds it in the page cache.
+size; ripgrep's counts the file it maps, vexwin's the pages of the file it maps
+that it has not let go of yet). The file is read once beforehand so that every
+run finds it in the page cache; with --cache read it is first written out,
+dropped from the page cache and read back in order, so that it is cached as a
+file read from the disk is (in large folios, which a mapping of it gets in big
+pieces a page fault) rather than as it was written (a few pages a folio).
 
 Targets, on the 1 GiB text (the other shapes are shown beside them):
   - every row at or below 1.0 x the faster peer in wall time, the no-match and
@@ -39,6 +43,10 @@ Targets, on the 1 GiB text (the other shapes are shown beside them):
     on every file at or below 2 x the time of the vexwin with the vector paths;
 and on every file and shape vexwin's peak memory under 16 MiB, the NUL-heavy
 files within 2 x the time of text of the same size.
+
+--before VEXWIN also times another vexwin (a build of the code before a change)
+in the same rounds, to show the change as a ratio in the same run; its figures
+are shown, not judged.
 
 --qemu CPU runs every program, peers too, under qemu-x86_64 -cpu CPU (Nehalem:
 a processor without AVX2), to show what another processor gets; its figures are
@@ -183,6 +191,19 @@ def warm(path):
             pass
 
 
+def cache_as_read(path):
+    """Writes the file out, drops it from the page cache and reads it back in
+    order, so that it is cached as a file read from the disk is (the kernel's
+    read-ahead makes large folios of it where it can), not as it was written."""
+    descriptor = os.open(path, os.O_RDONLY)
+    try:
+        os.fsync(descriptor)
+        os.posix_fadvise(descriptor, 0, 0, os.POSIX_FADV_DONTNEED)
+    finally:
+        os.close(descriptor)
+    warm(path)
+
+
 def run_measured(name, command, cwd, env, stdout_path=None, feed=None):
     """Runs `command` (with a writer copying `feed` into cwd/lum.dat, a FIFO, when
     given) and returns its Run.
@@ -293,7 +314,7 @@ def faster_peer(best):
     return min(PEERS, key=lambda peer: best[peer].seconds)
 
 
-def judge(label, results, portable, limited, emulated, missed):
+def judge(label, results, portable, limited, emulated, missed, before=False):
     """Prints one table (one limit of the processors) and adds the targets it misses."""
     print()
     print(label)
@@ -301,6 +322,8 @@ def judge(label, results, portable, limited, emulated, missed):
               f"{'/ grep':>7} {'/ rg':>6} {'target':>6} {'cpu /':>6} {'MiB':>5}")
     if portable:
         header += f" {'port. s':>7} {'/ peer':>7} {'/ vexwin':>8}"
+    if before:
+        header += f" {'before s':>8} {'cpu s':>6} {'now /':>6}"
     print(header)
     times = {}
     for row, (best, count, agrees) in results:
@@ -329,6 +352,9 @@ def judge(label, results, portable, limited, emulated, missed):
                                   f" vexwin, target {PORTABLE_TARGET}")
             if p.peak >= MEMORY_TARGET_MIB and not emulated:
                 missed.append(f"{label}: {row.label}: portable peak {p.peak:.1f} MiB")
+        if before:
+            b = best["before"]
+            also += f" {b.seconds:8.3f} {b.cpu:6.2f} {v.seconds / b.seconds:6.2f}"
         shown_target = "" if target is None else f"{target:.2f}"
         print(f"{row.label:46} {v.seconds:8.3f} {v.cpu:6.2f} {best['grep'].seconds:7.3f} "
               f"{best['rg'].seconds:7.3f} {v.seconds / best['grep'].seconds:7.2f} "
@@ -354,11 +380,12 @@ def judge(label, results, portable, limited, emulated, missed):
                 missed.append(f"{label}: {nul}: {factor:.2f} x the time of text")
 
 
-def markdown(label, results, portable, limited):
+def markdown(label, results, portable, limited, before=False):
     print()
     print(f"**{label}**")
     print()
     extra = " portable | / faster peer | / vexwin |" if portable else ""
+    extra += " before | CPU before | now / before |" if before else ""
     print("| row | vexwin | CPU | grep | rg | / grep | / rg | target | CPU / peer's | peak |"
           + extra)
     print("|---|---|---|---|---|---|---|---|---|---|" + "---|" * extra.count("|"))
@@ -372,6 +399,9 @@ def markdown(label, results, portable, limited):
             p = best["portable"]
             also = (f" {p.seconds:.3f} s | {ratio_text(p.seconds / peer.seconds)} | "
                     f"{ratio_text(p.seconds / v.seconds)} |")
+        if before:
+            b = best["before"]
+            also += f" {b.seconds:.3f} s | {b.cpu:.2f} s | {ratio_text(v.seconds / b.seconds)} |"
         print(f"| {row.label} | {v.seconds:.3f} s | {v.cpu:.2f} s | {best['grep'].seconds:.3f} s |"
               f" {best['rg'].seconds:.3f} s | {ratio_text(v.seconds / best['grep'].seconds)} | "
               f"{ratio_text(v.seconds / best['rg'].seconds)} | {target} | "
@@ -394,8 +424,17 @@ def main():
     parser.add_argument("--limits", default="all",
                         help="the processor limits to time the table under, comma-separated: "
                              "all, or a number of processors (default: all)")
+    parser.add_argument("--before", type=pathlib.Path, metavar="VEXWIN",
+                        help="also time this vexwin (a build from before a change), shown "
+                             "beside, not judged")
     parser.add_argument("--qemu", metavar="CPU",
                         help="run every program under qemu-x86_64 -cpu CPU (shown, not judged)")
+    parser.add_argument("--cache", choices=("written", "read"), default="written",
+                        help="how the data files are cached: as they were written (each "
+                             "page as the writes made it), or as read from the disk (written "
+                             "out, dropped and read back in order: large folios where the "
+                             "kernel makes them), which changes what reading through a mapping "
+                             "costs (default: written)")
     parser.add_argument("--markdown", action="store_true", help="also print Markdown tables")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     parser.add_argument("--portable", type=pathlib.Path, nargs="?",
@@ -437,6 +476,11 @@ def main():
     programs = {"vexwin": vexwin}
     if portable is not None:
         programs["portable"] = portable
+    before = arguments.before.resolve() if arguments.before else None
+    if before is not None:
+        if not before.exists():
+            sys.exit(f"run.py: no {before}")
+        programs["before"] = before
     programs.update({peer: None for peer in PEERS})
 
     folder = pathlib.Path(tempfile.mkdtemp(prefix="vexa-search-bench-"))
@@ -444,7 +488,10 @@ def main():
         print(f"building the data files from {arguments.data} ...", flush=True)
         files = build_files(folder, arguments.data, arguments.size_mib, {r.file for r in rows})
         for name, path in files.items():
+            if arguments.cache == "read":
+                cache_as_read(path)
             print(f"  {name:12} {path.stat().st_size / MIB:8.0f} MiB")
+        print(f"page cache: as the files were {arguments.cache}")
         with open("/proc/loadavg") as load:
             print(f"load average before: {' '.join(load.read().split()[:3])}")
         tables = []
@@ -467,11 +514,14 @@ def main():
         print(f"vexwin: {vexwin}")
         if portable is not None:
             print(f"portable: {portable}")
+        if before is not None:
+            print(f"before: {before}")
         for label, limited, results in tables:
-            judge(label, results, portable is not None, limited, bool(emulator), missed)
+            judge(label, results, portable is not None, limited, bool(emulator), missed,
+                  before is not None)
         if arguments.markdown:
             for label, limited, results in tables:
-                markdown(label, results, portable is not None, limited)
+                markdown(label, results, portable is not None, limited, before is not None)
         print()
         if missed:
             print("targets MISSED:")

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -195,6 +196,77 @@ TEST_F(PosixFilesTest, AFifoKeepsALongLineItCannotReadAgain) {
   }
   writer.join();
   EXPECT_EQ(found, ModelFound(bytes, "QUERY"));
+}
+
+// Whether this process maps a file of this name.
+bool Mapped(const std::string& name) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.ends_with("/" + name)) return true;
+  }
+  return false;
+}
+
+// Records of about 30 bytes, CR LF, none with a Q, and QUERY lines at the
+// offsets given.
+std::string RecordsWithQueries(std::size_t size, const std::vector<std::size_t>& queries) {
+  std::string bytes;
+  for (int record = 0; bytes.size() < size; ++record) {
+    bytes += "JRCT 201-" + std::to_string(200 + record % 800) + " JERSEY CITY, NJ\r\n";
+  }
+  bytes.resize(size);
+  for (const std::size_t at : queries) bytes.replace(at, 9, "\r\nQUERY\r\n");
+  return bytes;
+}
+
+// A big regular file is read where it lies: the same lines as read(2) gives.
+TEST_F(PosixFilesTest, ABigFileIsSearchedThroughItsMappingAsItIsRead) {
+  InstallFileSystem(MakePosixFileSystem(nullptr));  // in order: no read-ahead
+  const std::string bytes =
+      RecordsWithQueries(6 * 1024 * 1024 + 777, {5, 700000, 3 * 1024 * 1024 - 3, 6 * 1024 * 1024});
+  WriteFile("lum.dat", bytes);
+  for (const bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "not mapped");
+    MapRegularFiles(mapped);
+    OpenInputFile("lum.dat");
+    EXPECT_EQ(Mapped("lum.dat"), mapped);
+    std::vector<FoundLine> found;
+    std::size_t position = 0;
+    while (FindLine("QUERY", position)) found.push_back({position, std::string(ReadLinePiece())});
+    EXPECT_EQ(found, ModelFound(bytes, "QUERY"));
+    CloseFile();
+    EXPECT_FALSE(Mapped("lum.dat")) << "the mapping ends with the file";
+  }
+}
+
+// A file cut short while it is mapped and searched: its pages past the new end
+// are gone from the mapping (a SIGBUS where they are looked at), and the search
+// ends where the file now ends, as reading it ends there.
+TEST_F(PosixFilesTest, AMappedFileCutShortDuringASearchEndsAsReadingItEnds) {
+  InstallFileSystem(MakePosixFileSystem(nullptr));
+  constexpr std::size_t kMiB = 1024 * 1024;
+  const std::string bytes =
+      RecordsWithQueries(16 * kMiB, {kMiB, 3 * kMiB, 6 * kMiB + 11, 10 * kMiB});
+  // At a page's end, and in the middle of one.
+  for (const std::size_t cut : {5 * kMiB + 3 * 4096, 7 * kMiB + 1234}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::vector<FoundLine> expected = ModelFound(bytes.substr(0, cut), "QUERY");
+    for (const bool mapped : {false, true}) {
+      SCOPED_TRACE(mapped ? "mapped" : "not mapped");
+      MapRegularFiles(mapped);
+      WriteFile("lum.dat", bytes);
+      OpenInputFile("lum.dat");
+      std::size_t position = 0;
+      std::vector<FoundLine> found;
+      ASSERT_TRUE(FindLine("QUERY", position));
+      found.push_back({position, std::string(ReadLinePiece())});
+      ASSERT_EQ(truncate("lum.dat", static_cast<off_t>(cut)), 0);
+      while (FindLine("QUERY", position)) found.push_back({position, std::string(ReadLinePiece())});
+      EXPECT_EQ(found, expected);
+      EXPECT_TRUE(EndOfFile());
+      CloseFile();
+    }
+  }
 }
 
 TEST_F(PosixFilesTest, OpensTheOneFileWhoseNameDiffersOnlyInCase) {

@@ -7,7 +7,8 @@
 // a failed read and a stop end it as they end the other, leaving no thread
 // behind; that the threads start only where they pay and the read-ahead hands
 // the file back to the reader where the reader would look at most bytes itself;
-// and that a read that takes long holds no end.
+// and that a read that takes long holds no end. Read in order through the
+// file's mapping, the same again.
 #include "host/read_ahead.h"
 
 #include <dirent.h>
@@ -256,6 +257,16 @@ class ReadAheadTest : public FilesTest {
     return reading;
   }
 
+  // In order, through the file's mapping where it lies (no read-ahead).
+  static Reading Mapped(const std::string* text) {
+    UseInputFileReadAt(nullptr);
+    UseInputFileRead(nullptr);
+    InstallFileSystem(MakePosixFileSystem(nullptr));
+    Reading reading = ReadTheFile(text);
+    InstallFileSystem(MakePosixFileSystem(StartReadAhead));
+    return reading;
+  }
+
   // Read ahead `way`; the reads must have gone through the read-ahead.
   static Reading Ahead(const std::string* text, const AheadWay& way) {
     aheadWay = way;
@@ -282,6 +293,8 @@ TEST_F(ReadAheadTest, FindsAndReadsWhatReadingInOrderDoes) {
         for (std::size_t i = 2; i < model.size(); i += 3) model[i].line = "(left)";
         EXPECT_EQ(inOrder.found, model);
       }
+      const Reading mapped = Mapped(&text);
+      EXPECT_EQ(mapped, inOrder) << "mapped: " << FirstDifference(mapped, inOrder);
       // Read in order and ahead on every path, it is the same: every way of
       // reading on the default path, and on the others (which change the scans,
       // not the reads) as pread(2) gives the bytes.

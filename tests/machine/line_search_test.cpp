@@ -8,9 +8,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/byte_scan.h"
+#include "machine/platform_link.h"
 #include "machine/services.h"
 #include "tests/support/endings.h"
 #include "tests/support/line_model.h"
@@ -306,6 +308,160 @@ TEST_F(LineSearchTest, TheSearchLooksAtEachByteABoundedNumberOfTimes) {
     }
   }
   UseScanPath(DefaultScanPath());
+}
+
+// Files of several blocks for the reading through a mapping: records with no
+// occurrence in most blocks, and around the blocks' edges what passing over a
+// block must carry as reading it would.
+constexpr std::size_t kBlock = 256 * 1024;
+
+std::string Records(std::size_t size) {
+  std::string bytes;
+  for (int record = 0; bytes.size() < size; ++record) {
+    bytes += "JRCT 201-" + std::to_string(200 + record % 800) + " JERSEY CITY, NJ" +
+             std::string(static_cast<std::size_t>(record % 7), 'a') + "\r\n";
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+struct MappedShape {
+  const char* what;
+  std::string bytes;
+};
+
+std::vector<MappedShape> MappedShapes() {
+  std::vector<MappedShape> shapes;
+  {
+    // Occurrences that run over a block's edge, begin at its first byte, end at
+    // its last, and one in the file's last bytes.
+    std::string bytes = Records(12 * kBlock + 500);
+    bytes.replace(3 * kBlock - 2, 5, "QUERY");
+    bytes.replace(5 * kBlock, 5, "QUERY");
+    bytes.replace(7 * kBlock - 5, 5, "QUERY");
+    bytes.replace(bytes.size() - 7, 5, "QUERY");
+    shapes.push_back({"occurrences at the blocks' edges", bytes});
+  }
+  {
+    // A line's CR as a block's last byte and its LF as the next one's first, a CR
+    // LF chain over an edge, and a NUL as a block's first byte after a line end.
+    std::string bytes = Records(12 * kBlock);
+    bytes.replace(2 * kBlock - 3, 5, "QQ\r\nJ");
+    bytes.replace(4 * kBlock - 4, 8, "\r\n\r\n\r\nQR");
+    bytes.replace(6 * kBlock - 2, 3, "\r\n\n");
+    bytes.replace(8 * kBlock - 1, 2, "\r\0"s);
+    // A line's CR as a block's last byte, the LF skipped after it and an empty
+    // line first in the next block, then a line as long as the rest.
+    bytes.replace(9 * kBlock - 1, 3, "\r\n\r");
+    bytes.replace(9 * kBlock + 2, kBlock + 98, kBlock + 98, 'r');
+    bytes[10 * kBlock + 50] = 'Q';
+    shapes.push_back({"line ends at the blocks' edges", bytes + "Q"});
+  }
+  {
+    // A NUL and a Ctrl-Z in blocks that would be passed over, with occurrences
+    // after them: one runs over the NUL, none is found after the Ctrl-Z.
+    std::string bytes = Records(12 * kBlock);
+    bytes.replace(4 * kBlock + 100, 7, "QU\0ERY\0"s);
+    bytes.replace(6 * kBlock + 3000, 1, 1, '\0');
+    bytes.replace(6 * kBlock + 9000, 5, "QUERY");
+    // A line carried into a block with no occurrence whose bytes before it held
+    // a NUL: what is carried is not what lies before that block in the file.
+    bytes.replace(7 * kBlock - 100, kBlock + 300, kBlock + 300, 'r');
+    bytes[7 * kBlock - 50] = '\0';
+    bytes.replace(8 * kBlock + 100, 5, "QUERY");
+    bytes[9 * kBlock + 7] = '\x1a';
+    bytes.replace(10 * kBlock, 5, "QUERY");
+    shapes.push_back({"a NUL and a Ctrl-Z", bytes});
+  }
+  {
+    // Lines longer than what is carried, over blocks that hold no occurrence:
+    // found late (read again from the file), found early, not found, and one
+    // that ends exactly at a block's end.
+    std::string bytes = Records(kBlock + 1000);
+    const auto longLine = [&](std::size_t length, std::size_t hitAt) {
+      std::string line(length, 'r');
+      for (std::size_t i = 7; i < length; i += 13) line[i] = i % 2 == 0 ? ' ' : '\n';
+      if (hitAt < length) line.replace(hitAt, 5, "QUERY");
+      bytes += line + "\r\n";
+    };
+    longLine(900000, 880000);
+    longLine(600000, 20);
+    longLine(700000, kNowhere);
+    longLine((bytes.size() + 300000) / kBlock * kBlock - 1 - bytes.size(), 70000);
+    bytes += Records(3 * kBlock) + "QUERY";
+    shapes.push_back({"long lines over the blocks", bytes});
+  }
+  {
+    // LF-only line ends: one line of 3 MiB, its occurrence at its end.
+    std::string bytes = Records(12 * kBlock);
+    for (char& c : bytes) {
+      if (c == '\r') c = ' ';
+    }
+    shapes.push_back({"one line of 3 MiB", bytes + "QUERY\r\nnext"});
+  }
+  shapes.push_back({"a whole number of blocks", Records(8 * kBlock - 5) + "QUERY"});
+  shapes.push_back({"one block", Records(kBlock - 6) + "QUERY\n"});
+  shapes.push_back({"no bytes", ""});
+  return shapes;
+}
+
+// A reading that takes turns: each line found is read in pieces (every third
+// left after its first), then the next line read whole.
+std::vector<Found> FoundAndReadInTurns(const std::string& text) {
+  std::vector<Found> seen;
+  std::size_t position = 0;
+  while (FindLine(text, position)) {
+    std::string line;
+    const bool left = seen.size() % 3 == 2;
+    for (std::string_view piece; !(piece = ReadLinePiece()).empty();) {
+      line.append(piece);
+      if (left) break;
+    }
+    seen.push_back({position, left ? "(left)" : line});
+    if (EndOfFile()) break;
+    seen.push_back({0, std::string(ReadFileLine())});
+  }
+  EXPECT_TRUE(EndOfFile());
+  return seen;
+}
+
+TEST_F(LineSearchTest, AMappedFileGivesWhatReadingItGives) {
+  const std::vector<std::string> texts = {"QUERY", "Q", "\nJRCT 201-2", "Y\r\nQ", "\r\nQ", "NJ"};
+  for (const MappedShape& shape : MappedShapes()) {
+    SCOPED_TRACE(shape.what);
+    for (const std::string& text : texts) {
+      SCOPED_TRACE("text \"" + text + "\"");
+      const std::vector<Found> expected = ModelFound(shape.bytes, text);
+      folder_->files["lum.dat"] = MemoryFile{.bytes = shape.bytes};
+      folder_->reads = folder_->readsAt = 0;
+      OpenInputFile("lum.dat");
+      ASSERT_EQ(FoundLines(text), expected);
+      const int reads = folder_->reads + folder_->readsAt;
+      OpenInputFile("lum.dat");
+      const std::vector<Found> inTurns = FoundAndReadInTurns(text);
+      // Mapped: on every path the scans take here, and where the source says
+      // that its mapping does not pay (tried again only later).
+      for (const ScanPath path : ScanPathsHere()) {
+        SCOPED_TRACE(ScanPathName(path));
+        UseScanPath(path);
+        for (const bool pays : {true, false}) {
+          SCOPED_TRACE(pays ? "mapped" : "mapped, not paying");
+          folder_->files["lum.dat"] =
+              MemoryFile{.bytes = shape.bytes, .mapped = true, .mappingPays = pays};
+          folder_->reads = folder_->readsAt = folder_->passes = 0;
+          OpenInputFile("lum.dat");
+          ASSERT_EQ(FoundLines(text), expected);
+          if (shape.bytes.size() > 6 * kBlock && text == "QUERY") {
+            EXPECT_GT(folder_->passes, 0) << "blocks were passed over in the mapping";
+            EXPECT_LT(folder_->reads + folder_->readsAt, reads) << "fewer blocks were read";
+          }
+          OpenInputFile("lum.dat");
+          EXPECT_EQ(FoundAndReadInTurns(text), inTurns);
+        }
+      }
+      UseScanPath(DefaultScanPath());
+    }
+  }
 }
 
 TEST_F(LineSearchTest, ReadFileLineAndFindLineTakeTurns) {

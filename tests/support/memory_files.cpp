@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,16 @@ class MemorySource final : public FileSource {
     ReadResult result = Give(into, room, offset_);
     offset_ += result.size;
     return result;
+  }
+
+  std::string_view Mapped() override {
+    if (!file_.mapped || file_.kind != FileKind::kRegular) return {};
+    return file_.bytes;
+  }
+
+  bool PassedMapped(std::int64_t, std::int64_t) override {
+    ++folder_->passes;
+    return file_.mappingPays;
   }
 
   ReadResult ReadAt(char* into, std::size_t room, std::int64_t at) override {

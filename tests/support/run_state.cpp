@@ -31,6 +31,7 @@ void ResetRunState() {
   InstallFileSystem(nullptr);
   UseInputFileRead(nullptr);
   UseInputFileReadAt(nullptr);
+  MapRegularFiles(true);
   UseTimeOfDay(nullptr);
   UseScanPath(DefaultScanPath());
   SetCharacterImages(CharacterImages{});
