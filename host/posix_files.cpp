@@ -277,7 +277,7 @@ class PosixFileSource final : public FileSource {
       }
       std::ptrdiff_t count = 0;
       {
-        const ProgramsRead waiting;
+        [[maybe_unused]] const ProgramsRead waiting;
         count =
             readCall != nullptr ? readCall(descriptor_, into, room) : read(descriptor_, into, room);
       }
@@ -290,7 +290,7 @@ class PosixFileSource final : public FileSource {
     for (;;) {
       std::ptrdiff_t count = 0;
       {
-        const ProgramsRead waiting;
+        [[maybe_unused]] const ProgramsRead waiting;
         count = readAtCall != nullptr ? readAtCall(descriptor_, into, room, at)
                 : readCall != nullptr ? ReadAtThroughReadCall(into, room, at)
                                       : pread(descriptor_, into, room, at);
