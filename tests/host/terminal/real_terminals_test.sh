@@ -71,9 +71,14 @@ run_in() {
   for stem in "${compared[@]}"; do
     n=$((n + 1))
     wait_for_log "$log" "shown $n " || fail "$name: screen $n was not shown"
-    sleep 0.2  # the terminal has answered; let it paint
-    import -window root "$work/$name-$n.png" || fail "$name: no screenshot"
-    result=$("$picture_match" "$work/$name-$n.png" "$stem.png" "$tolerance")
+    # The terminal has answered; it paints after that, later on a loaded machine,
+    # so the screenshot is taken again for a while until it matches.
+    for _ in $(seq 10); do
+      sleep 0.2
+      import -window root "$work/$name-$n.png" || fail "$name: no screenshot"
+      result=$("$picture_match" "$work/$name-$n.png" "$stem.png" "$tolerance")
+      [[ "$result" == *" differing 0" ]] && break
+    done
     echo "$name: $(basename "$(dirname "$stem")")/$(basename "$stem"): $result," \
       "$(grep "^shown $n " "$log" | sed 's/.*bytes //') bytes"
     [[ "$result" == *" differing 0" ]] || fail "$name: screen $n differs: $result"
@@ -83,9 +88,16 @@ run_in() {
   # The prompt: keys typed into the terminal's window.
   n=$((n + 1))
   wait_for_log "$log" "shown $n " || fail "$name: the prompt was not shown"
-  wid=$(timeout 10 xdotool search --sync --class "$class" | head -n 1)
+  wid=$(timeout 10 xdotool search --sync --onlyvisible --class "$class" | head -n 1)
   [ -n "$wid" ] || fail "$name: no window"
-  xdotool windowfocus --sync "$wid" 2>/dev/null
+  # Without a window manager the focus is given by hand, until the window takes it.
+  local focused=
+  for _ in $(seq 100); do
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && focused=yes && break
+    sleep 0.1
+  done
+  [ -n "$focused" ] || fail "$name: the window takes no focus"
   local before
   before=$(wc -l <"$log")
   xdotool key --window "$wid" --delay 50 q shift+b BackSpace Return Up Down KP_Enter KP_Up
