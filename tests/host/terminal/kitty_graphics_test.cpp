@@ -13,24 +13,6 @@
 namespace vexa::test {
 namespace {
 
-std::string FromBase64(const std::string& text) {
-  static const std::string kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string bytes;
-  std::uint32_t group = 0;
-  int bits = 0;
-  for (const char c : text) {
-    if (c == '=') break;
-    group = group << 6 | static_cast<std::uint32_t>(kDigits.find(c));
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      bytes += static_cast<char>((group >> bits) & 0xFF);
-    }
-  }
-  return bytes;
-}
-
 TEST(Base64, TheStandardAlphabetWithPadding) {
   const std::pair<std::string, std::string> cases[] = {
       {"", ""},
@@ -82,7 +64,7 @@ TEST(KittyFrames, AFrameIsTheWholePictureExactlyInPiecesOfAtMost4096Bytes) {
     EXPECT_EQ(terminal.cursorRow, 3);
     EXPECT_EQ(terminal.scrolls, 0);
 
-    const DecodedPng png = DecodePng(FromBase64(image.data));
+    const DecodedPng png = DecodePng(DecodeBase64(image.data));
     ASSERT_TRUE(png.indexed);
     EXPECT_EQ(png.width, width);
     EXPECT_EQ(png.height, height);

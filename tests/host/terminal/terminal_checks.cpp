@@ -169,7 +169,7 @@ std::string HalfBlocksDifference(const TerminalModel& model, const IndexedPictur
   return {};
 }
 
-void PaintKittyCursor(const ModelKittyCursor& cursor, const FakeTerminalProfile& profile, int left,
+void PaintKittyCursor(const KittyCursor& cursor, const FakeTerminalProfile& profile, int left,
                       int top, RgbImage& seen) {
   const int x0 = (cursor.column - 1) * profile.cellWidth + cursor.x - left;
   const int y0 = (cursor.row - 1) * profile.cellHeight + cursor.y - top;

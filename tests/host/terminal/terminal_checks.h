@@ -60,7 +60,7 @@ std::string HalfBlocksDifference(const TerminalModel& model, const IndexedPictur
 
 // The kitty cursor's image over a picture of the screen cropped at `left`, `top`
 // (the frames' images are drawn without it).
-void PaintKittyCursor(const ModelKittyCursor& cursor, const FakeTerminalProfile& profile, int left,
+void PaintKittyCursor(const KittyCursor& cursor, const FakeTerminalProfile& profile, int left,
                       int top, RgbImage& seen);
 
 // Whether the terminal shows `shown` as it does in `mode` (text screens as text,

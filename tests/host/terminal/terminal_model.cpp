@@ -407,7 +407,7 @@ void TerminalModel::KittyCursorCommand(const std::string& keys, const std::strin
   }
   const bool transmit = keys.rfind("a=T", 0) == 0;
   if (transmit) {
-    ModelKittyCursor image;
+    KittyCursor image;
     image.width = KittyKey(keys, "s");
     image.height = KittyKey(keys, "v");
     const std::string rgb = DecodeBase64(payload);
@@ -424,7 +424,7 @@ void TerminalModel::KittyCursorCommand(const std::string& keys, const std::strin
     unknown += "[kitty cursor: " + keys + "]";
     return;
   }
-  ModelKittyCursor placed = *kittyCursorImage_;
+  KittyCursor placed = *kittyCursorImage_;
   placed.row = cursorRow;
   placed.column = cursorColumn;
   placed.x = KittyKey(keys, "X");

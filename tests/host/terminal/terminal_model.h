@@ -38,18 +38,6 @@ struct ModelImage {
   bool complete = true;  // kitty: its last piece came
 };
 
-// The line cursor's kitty image (its own id) while it is placed over the frame:
-// the cell its top-left went to, its offset into that cell, its size and colour.
-struct ModelKittyCursor {
-  int row = 1;
-  int column = 1;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  Rgb color{};
-};
-
 // A query the terminal is expected to answer.
 enum class ModelQuery {
   kDeviceAttributes,
@@ -91,11 +79,12 @@ class TerminalModel {
   std::vector<std::string> titles;     // titles saved on the title stack (CSI 22;2 t)
   std::vector<std::string> clipboard;  // each text put on the clipboard (OSC 52 ; c), decoded
   std::vector<ModelImage> images;      // in order; kitty: the frames' image only
-  std::optional<ModelKittyCursor> kittyCursor;  // placed over the frame now
-  int kittyCursorSent = 0;                      // times its image was sent
-  std::vector<ModelQuery> queries;              // asked and not yet taken
-  std::vector<std::string> kittyCommands;       // every APC G's keys, in order (deletes too)
-  std::string unknown;                          // sequences the model does not know, for failures
+  // The line cursor's kitty image (its own id) while it is placed over the frame.
+  std::optional<KittyCursor> kittyCursor;
+  int kittyCursorSent = 0;                 // times its image was sent
+  std::vector<ModelQuery> queries;         // asked and not yet taken
+  std::vector<std::string> kittyCommands;  // every APC G's keys, in order (deletes too)
+  std::string unknown;                     // sequences the model does not know, for failures
 
  private:
   struct Screen {
@@ -121,7 +110,7 @@ class TerminalModel {
   int savedColumn_ = 1;
   std::string kept_;                  // an unfinished sequence or character from the last Feed
   ModelImage* kittyImage_ = nullptr;  // the image whose pieces are still coming
-  std::optional<ModelKittyCursor> kittyCursorImage_;  // held by the terminal, placed or not
+  std::optional<KittyCursor> kittyCursorImage_;  // held by the terminal, placed or not
   void KittyCursorCommand(const std::string& keys, const std::string& payload);
 };
 
