@@ -170,6 +170,13 @@ void KeepGoneBytes(InputFile& file, const char* from, std::size_t count) {
   }
 }
 
+// The current line starts in the buffer: none of its bytes are gone before it.
+void NothingGoneOfTheLine(Line& line) {
+  line.before = 0;
+  line.held.clear();
+  line.lineFeedBefore = false;
+}
+
 // Where the search stands at the end of a buffer whose last line is not found
 // in it: the next block starts a line (`lineEnded`), or the line goes on, and
 // data[keep, filled) is carried in front of the next block, where the search
@@ -205,10 +212,8 @@ BlockEnd EndOfBuffer(InputFile& file, const BufferBytes& buffer, std::size_t lin
       LastLineEnd(data, lineStart, filled, line.before > 0 && line.lineFeedBefore);
   if (end != kNowhere && end + 1 == filled) return {.lineEnded = true, .keep = filled, .from = 0};
   if (end != kNowhere) {
-    lineStart = end + 1 < filled && data[end + 1] == kLineFeed ? end + 2 : end + 1;
-    line.before = 0;
-    line.held.clear();
-    line.lineFeedBefore = false;
+    lineStart = StartAfter(data, filled, end);
+    NothingGoneOfTheLine(line);
   }
   if (line.before == 0) {
     line.start = PlaceIn(buffer.carried, buffer.carriedPlace, buffer.blockAt, buffer.compactedFrom,
@@ -279,11 +284,7 @@ bool PassMappedBlocks(InputFile& file, std::string_view text, BlockEnd& end) {
     const Found found = FindTextOrNulOrEndOfText(data + from, data + buffer.filled - size,
                                                  data + buffer.filled, text);
     if (found.at != nullptr) break;  // read as usual
-    if (end.lineEnded) {
-      line.before = 0;
-      line.held.clear();
-      line.lineFeedBefore = false;
-    }
+    if (end.lineEnded) NothingGoneOfTheLine(line);
     end = EndOfBuffer(file, buffer, lineStart, size);
     ++passed;
     const std::size_t lookedFrom = at - carry;
@@ -344,18 +345,14 @@ bool FindLineInBlocks(InputFile& file, std::string_view text, std::size_t& posit
   while (AtLineStartInline(file)) {
     // Where the line starts in the file is taken (line.start) only where it is
     // needed: when it is found, or goes on in the next block.
-    line.before = 0;
-    line.held.clear();
-    line.lineFeedBefore = false;
+    NothingGoneOfTheLine(line);
     std::size_t lineStart = file.next;  // the current line's first byte in the buffer
     std::size_t from = file.next;       // every occurrence starting before it was looked for
     std::size_t knownTo = lineStart;    // no line ends in data[lineStart, knownTo)
     const auto newLineAt = [&](std::size_t start) {
       lineStart = start;
       knownTo = start;
-      line.before = 0;
-      line.held.clear();
-      line.lineFeedBefore = false;
+      NothingGoneOfTheLine(line);
     };
     // ...through the blocks, until a hit or until a block ends with a line.
     for (;;) {

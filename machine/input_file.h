@@ -271,6 +271,8 @@ std::size_t LastLineEnd(const char* data, std::size_t from, std::size_t to, bool
 // Where the line after the line end at data[c] starts: past the line feed that
 // follows the carriage return, when it is there.
 std::size_t StartAfter(const InputFile& file, std::size_t c);
+// The same in the bytes data[0, filled) of any buffer.
+std::size_t StartAfter(const char* data, std::size_t filled, std::size_t c);
 // Makes the line at `next` the line being read, from the buffer.
 void BeginLineHere(InputFile& file);
 void EndLine(InputFile& file);

@@ -182,8 +182,12 @@ std::size_t LastLineEnd(const char* data, std::size_t from, std::size_t to, bool
 // Where the line after the line end at data[c] starts: past the line feed that
 // follows the carriage return, when it is there.
 std::size_t StartAfter(const InputFile& file, std::size_t c) {
+  return StartAfter(Data(file), file.filled, c);
+}
+
+std::size_t StartAfter(const char* data, std::size_t filled, std::size_t c) {
   const std::size_t start = c + 1;
-  return start < file.filled && Data(file)[start] == kLineFeed ? start + 1 : start;
+  return start < filled && data[start] == kLineFeed ? start + 1 : start;
 }
 
 void BeginLineHere(InputFile& file) {
