@@ -107,7 +107,7 @@ void TerminalFrameWriter::WriteKittyCursor(const ScreenToShow& screen, const Scr
                                            const TerminalSize& size, std::string& out) {
   std::optional<KittyCursor> wanted;
   if (screen.cursor) {
-    const ScaledBox box = ScaleBox(*screen.cursor, screen.picture.width, screen.picture.height,
+    const CursorBox box = ScaleBox(*screen.cursor, screen.picture.width, screen.picture.height,
                                    plan.picture.width, plan.picture.height);
     if (box.width > 0) {
       wanted = KittyCursor{

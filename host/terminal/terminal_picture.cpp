@@ -78,15 +78,19 @@ void ScaledSpan(int begin, int count, int from, int to, int& first, int& end) {
 
 }  // namespace
 
-ScaledBox ScaleBox(const CursorBox& box, int fromWidth, int fromHeight, int toWidth, int toHeight) {
+CursorBox ScaleBox(const CursorBox& box, int fromWidth, int fromHeight, int toWidth, int toHeight) {
   int left = 0;
   int right = 0;
   int top = 0;
   int bottom = 0;
   ScaledSpan(box.left, box.width, fromWidth, toWidth, left, right);
   ScaledSpan(box.top, box.height, fromHeight, toHeight, top, bottom);
-  if (right <= left || bottom <= top) return {};
-  return {left, top, right - left, bottom - top};
+  CursorBox scaled = box;
+  scaled.left = left;
+  scaled.top = top;
+  scaled.width = right > left && bottom > top ? right - left : 0;
+  scaled.height = right > left && bottom > top ? bottom - top : 0;
+  return scaled;
 }
 
 void ScaleNearest(const IndexedPicture& from, int width, int height, IndexedPicture& out) {

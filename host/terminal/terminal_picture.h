@@ -38,16 +38,10 @@ void LayCursorOver(const CursorBox& cursor, IndexedPicture& picture);
 // The register LayCursorOver paints the box in.
 std::uint8_t CursorRegister(const CursorBox& cursor, const Palette& palette);
 
-// The pixels of a `from`-sized picture scaled by ScaleNearest to `to` that show
-// pixels of the box (clipped to the picture); all zero when none do.
-struct ScaledBox {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const ScaledBox&, const ScaledBox&) = default;
-};
-ScaledBox ScaleBox(const CursorBox& box, int fromWidth, int fromHeight, int toWidth, int toHeight);
+// The cursor's box as a `from`-sized picture scaled by ScaleNearest to `to`
+// shows it: the target pixels whose source pixel is in the box (clipped to the
+// picture), in the box's colour; width and height 0 when none are.
+CursorBox ScaleBox(const CursorBox& box, int fromWidth, int fromHeight, int toWidth, int toHeight);
 
 // `from` scaled to `width` x `height` by nearest neighbour (each target pixel takes
 // the source pixel under its centre), so that no colour is mixed.

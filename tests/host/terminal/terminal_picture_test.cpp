@@ -86,27 +86,29 @@ TEST(ScaleBox, ItIsWhereTheScaledPictureShowsTheCursor) {
     LayCursorOver(box, picture);
     IndexedPicture scaled;
     ScaleNearest(picture, c.width, c.height, scaled);
-    ScaledBox painted;
+    // The bounding box of the cursor's pixels in the scaled picture.
+    int left = c.width;
+    int top = c.height;
     int right = -1;
     int bottom = -1;
-    painted.left = c.width;
-    painted.top = c.height;
     for (int y = 0; y < c.height; ++y) {
       for (int x = 0; x < c.width; ++x) {
         if (scaled.pixels[static_cast<std::size_t>(y * c.width + x)] != 15) continue;
-        painted.left = std::min(painted.left, x);
-        painted.top = std::min(painted.top, y);
+        left = std::min(left, x);
+        top = std::min(top, y);
         right = std::max(right, x);
         bottom = std::max(bottom, y);
       }
     }
-    if (right < 0) {
-      painted = {};
-    } else {
-      painted.width = right + 1 - painted.left;
-      painted.height = bottom + 1 - painted.top;
+    const CursorBox shown = ScaleBox(box, 640, 480, c.width, c.height);
+    EXPECT_EQ(shown.width > 0, right >= 0);
+    if (right >= 0) {
+      EXPECT_EQ(shown.left, left);
+      EXPECT_EQ(shown.top, top);
+      EXPECT_EQ(shown.width, right + 1 - left);
+      EXPECT_EQ(shown.height, bottom + 1 - top);
     }
-    EXPECT_EQ(ScaleBox(box, 640, 480, c.width, c.height), painted);
+    EXPECT_EQ(shown.red, 255) << "the box keeps its colour";
   }
 }
 
