@@ -179,12 +179,10 @@ class FileMapping {
       countedFrom_ = passed;
     } else if (passed >= countedFrom_ + kFaultsCountedOver) {
       const long faults = MinorFaultsOfThisThread();
-      faultsCounted_ += faults - faults_;
-      bytesCounted_ += passed - countedFrom_;
+      pays = (faults - faults_) * static_cast<long>(kFaultsPerMostFaults) <=
+             static_cast<long>(passed - countedFrom_);
       faults_ = faults;
       countedFrom_ = passed;
-      pays = faultsCounted_ * static_cast<long>(kFaultsPerMostFaults) <=
-             static_cast<long>(bytesCounted_);
     }
     lastPassed_ = passed;
     // Whole pieces of kLetGoStep from the first that may still be mapped; the
@@ -207,11 +205,16 @@ class FileMapping {
   // from the disk in order): then scanning the mapping costs less than copying
   // the bytes out. Where it maps them a few pages a fault (a file written a
   // little at a time, its pages cached as they were written: 64 KiB a fault), the
-  // faults cost more than the copy. The faults of the passes are counted over
-  // every 2 MiB of them: where, over all the passes, the pages came fewer than
-  // kFaultsPerMostFaults bytes a fault, the mapping does not pay.
+  // faults cost more than the copy; so they do where it holds a mix (a file read
+  // back soon after it was written: about 145 KiB a fault, 1.07-1.28 x the time
+  // of reading on two processors). The faults of the passes are counted over
+  // every 2 MiB of them: where in those the pages came fewer than
+  // kFaultsPerMostFaults bytes a fault, the mapping does not pay there. Each
+  // stretch is judged on its own, as one file may hold both: the kernel caches
+  // the start of a file read in order in small folios and grows them as its
+  // read-ahead grows.
   static constexpr std::size_t kFaultsCountedOver = 2 * 1024 * 1024;
-  static constexpr std::size_t kFaultsPerMostFaults = 128 * 1024;
+  static constexpr std::size_t kFaultsPerMostFaults = 512 * 1024;
 
   static long MinorFaultsOfThisThread() {
     rusage usage{};
@@ -226,8 +229,6 @@ class FileMapping {
   std::size_t lastPassed_ = 0;   // what the last pass passed
   std::size_t countedFrom_ = 0;  // the faults are counted from this much passed
   long faults_ = -1;             // the thread's faults then; -1: not yet
-  long faultsCounted_ = 0;       // of the passes so far, and their bytes
-  std::size_t bytesCounted_ = 0;
 };
 #else
 class FileMapping {
